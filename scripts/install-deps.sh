@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing tallyfox needs.
+# Usage: scripts/install-deps.sh [build|test|all]
+# Installs only what is missing; as a non-root user it names the packages
+# and stops instead of calling sudo behind the user's back.
+set -euo pipefail
+
+want="${1:-build}"
+build_pkgs=(g++ cmake make pkg-config libutf8proc-dev)
+test_pkgs=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
+           libbenchmark-dev bash-completion zsh fish groff-base man-db dpkg-dev file)
+
+case "$want" in
+  build) pkgs=("${build_pkgs[@]}") ;;
+  test|all) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+  *) echo "usage: $0 [build|test|all]" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${pkgs[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "tallyfox: missing Debian packages: ${missing[*]}" >&2
+  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,81 @@
+#include "text/quote.h"
+
+#include "text/utf8.h"
+
+namespace text {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendHex(std::string& out, char prefix, char32_t v, int digits) {
+  out += '\\';
+  out += prefix;
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(v >> shift) & 0xF];
+}
+
+void QuoteInto(std::string& out, std::string_view s, char quote) {
+  out += quote;
+  for (std::size_t i = 0; i < s.size();) {
+    const Rune r = DecodeRune(s, i);
+    if (!r.valid) {
+      AppendHex(out, 'x', static_cast<unsigned char>(s[i]), 2);
+      i += 1;
+      continue;
+    }
+    const char32_t c = r.rune;
+    if (c == static_cast<char32_t>(quote) || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (IsPrint(c)) {
+      out.append(s.substr(i, static_cast<std::size_t>(r.width)));
+    } else {
+      switch (c) {
+        case '\a': out += "\\a"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\v': out += "\\v"; break;
+        default:
+          if (c < 0x20 || c == 0x7F) AppendHex(out, 'x', c, 2);
+          else if (c < 0x10000) AppendHex(out, 'u', c, 4);
+          else AppendHex(out, 'U', c, 8);
+      }
+    }
+    i += static_cast<std::size_t>(r.width);
+  }
+  out += quote;
+}
+
+}  // namespace
+
+std::string Quote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  QuoteInto(out, s, '"');
+  return out;
+}
+
+std::string QuoteRune(std::string_view one_char) {
+  std::string out;
+  QuoteInto(out, one_char, '\'');
+  return out;
+}
+
+std::string QuoteBackquoted(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const Rune r = DecodeRune(s, i);
+    if (!r.valid || r.rune == '`' || (r.rune < 0x20 && r.rune != '\t') || r.rune == 0x7F ||
+        r.rune == 0xFEFF) {
+      return Quote(s);
+    }
+    i += static_cast<std::size_t>(r.width);
+  }
+  std::string out = "`";
+  out.append(s);
+  out += '`';
+  return out;
+}
+
+}  // namespace text

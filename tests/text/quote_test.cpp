@@ -1,0 +1,58 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "text/quote.h"
+#include "text/utf8.h"
+
+namespace {
+
+struct Case {
+  std::string in;
+  std::string want;
+};
+
+TEST(Quote, EscapesWhatIsNotPrintable) {
+  const Case cases[] = {
+      {"", R"("")"},
+      {"outlay", R"("outlay")"},
+      {"a \"b\" \\c", R"("a \"b\" \\c")"},
+      {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
+      {std::string("\x00\x1b\x7f", 3), R"("\x00\x1b\x7f")"},
+      {"F\xC3\x96RS\xC3\x84LJNING", "\"F\xC3\x96RS\xC3\x84LJNING\""},  // FÖRSÄLJNING
+      {"L\xF6n", R"("L\xf6n")"},                                      // Latin-1 ö
+      {"\xC3", R"("\xc3")"},                                          // cut sequence
+      {"\xED\xA0\x80", R"("\xed\xa0\x80")"},                          // surrogate
+      {"\xC0\xAF", R"("\xc0\xaf")"},                                  // overlong
+      {"\xC2\xA0", R"("\u00a0")"},                                    // no-break space
+      {"\xE2\x80\x8B", R"("\u200b")"},                                // zero-width space (Cf)
+      {"\xF3\xA0\x80\x81", R"("\U000e0001")"},                        // language tag (Cf)
+      {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},                           // a real U+FFFD prints
+      {"'", R"("'")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::Quote(c.in), c.want) << c.in;
+}
+
+TEST(Quote, RuneAndBackquotedForms) {
+  EXPECT_EQ(text::QuoteRune("t"), "'t'");
+  EXPECT_EQ(text::QuoteRune("'"), R"('\'')");
+  EXPECT_EQ(text::QuoteRune("\n"), R"('\n')");
+  EXPECT_EQ(text::QuoteBackquoted("nosuch"), "`nosuch`");
+  EXPECT_EQ(text::QuoteBackquoted("a\tb"), "`a\tb`");
+  EXPECT_EQ(text::QuoteBackquoted("a`b"), R"("a`b")");
+  EXPECT_EQ(text::QuoteBackquoted("a\nb"), R"("a\nb")");
+  EXPECT_EQ(text::QuoteBackquoted("\xff"), R"("\xff")");
+}
+
+TEST(DecodeRune, WidthsAndInvalidBytes) {
+  EXPECT_EQ(text::DecodeRune("a", 0).width, 1);
+  EXPECT_EQ(text::DecodeRune("\xC3\xB6", 0).rune, U'ö');
+  EXPECT_EQ(text::DecodeRune("\xF0\x9F\x98\x80", 0).width, 4);
+  EXPECT_FALSE(text::DecodeRune("\xF4\x90\x80\x80", 0).valid);  // past U+10FFFF
+  EXPECT_FALSE(text::DecodeRune("\x80", 0).valid);
+  EXPECT_FALSE(text::DecodeRune("\xE2\x80", 0).valid);
+  EXPECT_TRUE(text::IsSpace(0x3000));
+  EXPECT_FALSE(text::IsSpace(0x200B));
+}
+
+}  // namespace
