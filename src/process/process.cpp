@@ -1,0 +1,168 @@
+#include "process/process.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+
+#include "process/unit_key.h"
+
+namespace process {
+
+namespace {
+
+using types::LedgerAccountRow;
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+
+int64_t satAdd(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? kMax : kMin;
+  return r;
+}
+
+int64_t satSub(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? kMax : kMin;
+  return r;
+}
+
+// Takes the smaller of two amounts off both; the rest stays on the side that
+// was larger. Both results are computed from the values before the step.
+void net(int64_t& old, int64_t& adjustment) {
+  const int64_t v = satSub(old, adjustment);
+  if (v > 0) {
+    old = v;
+    adjustment = 0;
+  } else {
+    adjustment = satSub(adjustment, old);
+    old = 0;
+  }
+}
+
+// One entry of the verification table. Instead of a copy of a line it points
+// at the line whose fields it carries (nullptr for the zero record) and holds
+// the amounts left, so netting tens of thousands of lines copies none.
+// `namedBy` is the contribution list of this key: the entries of the lines
+// that named it, in netting order. Entries live in an unordered_map, whose
+// nodes never move, so the pointers stay valid for the whole call.
+struct Entry {
+  const LedgerAccountRow* line = nullptr;
+  int64_t Debet = 0;
+  int64_t Kredit = 0;
+  std::vector<const Entry*> namedBy;
+};
+
+bool verificationLess(const types::Verification& a, const types::Verification& b) {
+  if (a.Series != b.Series) return a.Series < b.Series;  // bytes: char_traits<char> compares unsigned
+  return a.Number < b.Number;
+}
+
+// Orders the lines ascending by series bytes, then number; lines of one
+// verification keep their file order.
+std::vector<const LedgerAccountRow*> sortRows(const std::vector<LedgerAccountRow>& rows) {
+  std::vector<const LedgerAccountRow*> sorted;
+  sorted.reserve(rows.size());
+  for (const LedgerAccountRow& r : rows) sorted.push_back(&r);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const LedgerAccountRow* a, const LedgerAccountRow* b) {
+    return verificationLess(a->Verification, b->Verification);
+  });
+  return sorted;
+}
+
+}  // namespace
+
+std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccount& account) {
+  std::map<std::string, types::LedgerAccount> out;
+  // Lines of one unit mostly stand together, so the last unit text seen is
+  // remembered and a run of such lines costs neither a lower-casing nor a
+  // lookup.
+  const std::optional<std::string>* lastUnit = nullptr;
+  types::LedgerAccount* last = nullptr;
+  for (const LedgerAccountRow& row : account.Rows) {
+    if (last == nullptr || *lastUnit != row.OrganizationUnit) {
+      auto [it, inserted] = out.try_emplace(UnitKey(row.OrganizationUnit));
+      if (inserted) {
+        it->second.Name = account.Name;
+        it->second.AccountNumber = account.AccountNumber;
+      }
+      last = &it->second;
+      lastUnit = &row.OrganizationUnit;
+    }
+    last->Rows.push_back(row);
+  }
+  return out;
+}
+
+Validation ValidateOutlays(const types::LedgerAccount& account) {
+  std::vector<const LedgerAccountRow*> rows = sortRows(account.Rows);
+  std::reverse(rows.begin(), rows.end());
+
+  std::unordered_map<std::string, Entry> table;
+  table.reserve(rows.size());
+  // own[i] is the entry under the key of rows[i].
+  std::vector<Entry*> own;
+  own.reserve(rows.size());
+
+  // Pass 1: the first line of a verification in processing order gives the
+  // entry its fields; the amounts of all its lines are summed.
+  for (const LedgerAccountRow* row : rows) {
+    auto [it, inserted] = table.try_emplace(row->Verification.String());
+    Entry& e = it->second;
+    if (inserted) {
+      e.line = row;
+      e.Debet = row->Debet;
+      e.Kredit = row->Kredit;
+    } else {
+      e.Debet = satAdd(e.Debet, row->Debet);
+      e.Kredit = satAdd(e.Kredit, row->Kredit);
+    }
+    own.push_back(&e);
+  }
+
+  // Pass 2: every line that names verifications nets its own amounts
+  // against theirs.
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const LedgerAccountRow& row = *rows[i];
+    Entry& self = *own[i];
+    if (row.LinkedVerifications.empty()) continue;
+    if (row.Debet == 0 && row.Kredit == 0) continue;
+    if (self.Debet == 0 && self.Kredit == 0) continue;
+    int64_t debet = row.Debet;
+    int64_t kredit = row.Kredit;
+    for (const types::Verification& ref : row.LinkedVerifications) {
+      Entry& linked = table.try_emplace(ref.String()).first->second;  // zero record when new
+      if (linked.Debet != 0 && kredit != 0) {
+        net(linked.Debet, kredit);
+      } else if (linked.Kredit != 0 && debet != 0) {
+        net(linked.Kredit, debet);
+      }
+      linked.namedBy.push_back(&self);
+    }
+    // The line's own remainder replaces the entry, whatever stood there.
+    self.line = &row;
+    self.Debet = debet;
+    self.Kredit = kredit;
+  }
+
+  // Pass 3: every entry with an amount left is a fault.
+  Validation v;
+  for (const auto& [key, e] : table) {
+    if (e.Debet == 0 && e.Kredit == 0) continue;
+    FaultyOutlay f;
+    if (e.line != nullptr) f.Row = *e.line;
+    f.Row.Debet = e.Debet;
+    f.Row.Kredit = e.Kredit;
+    f.ContributingVerifications.reserve(e.namedBy.size());
+    for (const Entry* by : e.namedBy) f.ContributingVerifications.push_back(by->line->Verification);
+    v.faults.push_back(std::move(f));
+  }
+  std::sort(v.faults.begin(), v.faults.end(), [](const FaultyOutlay& a, const FaultyOutlay& b) {
+    return verificationLess(a.Row.Verification, b.Row.Verification);
+  });
+  v.ok = v.faults.empty();
+  return v;
+}
+
+}  // namespace process
