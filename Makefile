@@ -33,5 +33,11 @@ asan-test: test-deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
+# The Debian package tallyfox_<version>_<arch>.deb, in $(BUILD).
+package:
+	@scripts/install-deps.sh package
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target package
+
 clean:
 	rm -rf $(BUILD) $(ASAN) build-fuzz build-bench

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing tallyfox needs.
-# Usage: scripts/install-deps.sh [build|test|all]
+# Usage: scripts/install-deps.sh [build|test|package|all]
 # Installs only what is missing; as a non-root user it names the packages
 # and stops instead of calling sudo behind the user's back.
 set -euo pipefail
 
 want="${1:-build}"
-build_pkgs=(g++ cmake make pkg-config libutf8proc-dev)
+build_pkgs=(g++ cmake make pkg-config libutf8proc-dev scdoc)
+# dpkg-shlibdeps (dpkg-dev) and file let CPack list the package's dependencies.
+package_pkgs=(dpkg-dev file)
 test_pkgs=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
            libbenchmark-dev bash-completion zsh fish groff-base man-db dpkg-dev file)
 
 case "$want" in
   build) pkgs=("${build_pkgs[@]}") ;;
   test|all) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
-  *) echo "usage: $0 [build|test|all]" >&2; exit 2 ;;
+  package) pkgs=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
+  *) echo "usage: $0 [build|test|package|all]" >&2; exit 2 ;;
 esac
 
 missing=()
