@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing tallyfox needs.
-# Usage: scripts/install-deps.sh [build|test|package|all]
+# Usage: scripts/install-deps.sh [build|test|package|bench|all]
 # Installs only what is missing; as a non-root user it names the packages
 # and stops instead of calling sudo behind the user's back.
 set -euo pipefail
@@ -11,12 +11,14 @@ build_pkgs=(g++ cmake make pkg-config libutf8proc-dev scdoc)
 package_pkgs=(dpkg-dev file)
 test_pkgs=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
            libbenchmark-dev bash-completion zsh fish groff-base man-db dpkg-dev file)
+bench_pkgs=(libbenchmark-dev hyperfine time valgrind)
 
 case "$want" in
   build) pkgs=("${build_pkgs[@]}") ;;
   test|all) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
   package) pkgs=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
-  *) echo "usage: $0 [build|test|package|all]" >&2; exit 2 ;;
+  bench) pkgs=("${build_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  *) echo "usage: $0 [build|test|package|bench|all]" >&2; exit 2 ;;
 esac
 
 missing=()
