@@ -39,5 +39,11 @@ package:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target package
 
+# Whole-process timings against wc -l and cat on generated exports, written to
+# bench/RESULTS.md (BENCH_ARGS="--sizes 10M --no-big" for a quick run).
+bench:
+	@scripts/install-deps.sh bench
+	bench/run $(BENCH_ARGS)
+
 clean:
 	rm -rf $(BUILD) $(ASAN) build-fuzz build-bench
