@@ -1,0 +1,77 @@
+#include "vismaparse/blocks.h"
+
+#include <string>
+
+#include "vismaparse/cells.h"
+#include "vismaparse/integer.h"
+
+namespace vismaparse {
+namespace {
+
+bool isAccountLine(const Lines& lines, std::size_t i) {
+  return !lines.cell(i, ACCOUNT_INDEX).empty();
+}
+
+// Line positions fit int64_t: every line holds at least one byte of a
+// buffer, and no buffer is larger than PTRDIFF_MAX.
+int64_t position(std::size_t i) { return static_cast<int64_t>(i); }
+
+}  // namespace
+
+Lines trimHeaders(const Lines& input) {
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (input.cell(i, ACCOUNT_INDEX).find("Konto") != std::string_view::npos) {
+      return input.from(i + 1);
+    }
+  }
+  return input;
+}
+
+std::vector<accountRange> accountRanges(const Lines& input) {
+  std::vector<accountRange> ranges;
+  std::optional<std::size_t> low;  // account line of the open block
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (!isAccountLine(input, i)) continue;
+    // The line directly before an account line closes the block and is
+    // part of none; i >= 1 here, as position 0 never has an open block.
+    if (low) ranges.push_back({position(i - 1), position(*low)});
+    low = i;
+  }
+  // The last line of the body closes the last block the same way.
+  if (low && *low + 1 < input.size()) {
+    ranges.push_back({position(input.size() - 1), position(*low)});
+  }
+  return ranges;
+}
+
+SplitAccount splitAccountString(std::string_view account_cell) {
+  const std::size_t space = account_cell.find(' ');
+  if (space == std::string_view::npos) return {account_cell, {}};
+  return {account_cell.substr(0, space), account_cell.substr(space + 1)};
+}
+
+base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input,
+                                                          std::optional<int64_t> only_account) {
+  if (input.size() < 2 || input.cell(0, ACCOUNT_INDEX).empty()) {
+    return {{}, base::Error{"invalid input table"}};
+  }
+  const SplitAccount split = splitAccountString(input.cell(0, ACCOUNT_INDEX));
+  auto number = parseInteger(split.number);
+  if (!number.ok()) return {{}, std::move(number.error)};
+
+  types::LedgerAccount account;
+  account.Name = std::string(split.name);
+  account.AccountNumber = number.value;
+  if (only_account && *only_account != number.value) return {std::move(account), {}};
+
+  std::vector<std::string_view> cells;  // reused: no allocation per line
+  cells.reserve(input.columns());
+  for (std::size_t i = 2; i < input.size(); ++i) {
+    input.cells(i, cells);
+    auto row = constructLedgerAccountRow(cells);
+    if (row.ok()) account.Rows.push_back(std::move(row.value));
+  }
+  return {std::move(account), {}};
+}
+
+}  // namespace vismaparse

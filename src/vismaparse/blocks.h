@@ -1,0 +1,53 @@
+// The heading line, the account blocks and one account from its block.
+#ifndef TALLYFOX_VISMAPARSE_BLOCKS_H_
+#define TALLYFOX_VISMAPARSE_BLOCKS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "types/types.h"
+#include "vismaparse/dialect.h"
+
+namespace vismaparse {
+
+// The lines after the first line whose first cell contains "Konto" (bytes
+// compared exactly); all lines when there is none.
+Lines trimHeaders(const Lines& input);
+
+// Bounds of one account block within the body: lines [Low, High).
+struct accountRange {
+  int64_t High = 0;
+  int64_t Low = 0;
+
+  friend bool operator==(const accountRange&, const accountRange&) = default;
+};
+
+// The blocks of the body in file order. An account line (one with a
+// non-empty first cell) opens a block, also at position 0; the block ends
+// before the line directly before the next account line. After the last
+// account line the block ends before the last line of the body; when the
+// last account line is itself the last line, it is a footer and opens none.
+std::vector<accountRange> accountRanges(const Lines& input);
+
+// The account cell cut at its first space: number text and name (the rest,
+// further spaces included; empty when there is no space).
+struct SplitAccount {
+  std::string_view number;
+  std::string_view name;
+};
+SplitAccount splitAccountString(std::string_view account_cell);
+
+// One block. Fails with "invalid input table" for fewer than two lines or
+// an empty account cell, or with the integer rule's error for the account
+// number. Rows come from the third line on; lines that fail are left out.
+// With `only_account` set and another account number, the account is
+// checked the same way but its rows are not built.
+base::Result<types::LedgerAccount> constructLedgerAccount(
+    const Lines& input, std::optional<int64_t> only_account = std::nullopt);
+
+}  // namespace vismaparse
+
+#endif  // TALLYFOX_VISMAPARSE_BLOCKS_H_

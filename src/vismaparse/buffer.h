@@ -1,0 +1,103 @@
+// Owned, growable arrays of plain bytes or records that never move while
+// they are not grown.
+#ifndef TALLYFOX_VISMAPARSE_BUFFER_H_
+#define TALLYFOX_VISMAPARSE_BUFFER_H_
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace vismaparse {
+
+// A growable array of trivially copyable T kept with malloc/realloc.
+// Elements past size() up to capacity() are uninitialised, so growing does
+// not touch memory that is not used: untouched pages cost no resident
+// memory, and realloc grows large blocks by remapping pages instead of
+// copying them, so doubling never holds old and new block at once.
+// Moving keeps the elements where they are (views into it stay valid).
+template <class T>
+class RawArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  RawArray() = default;
+  RawArray(RawArray&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  RawArray& operator=(RawArray&& other) noexcept {
+    if (this != &other) {
+      std::free(data_);
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+      capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+  }
+  RawArray(const RawArray&) = delete;
+  RawArray& operator=(const RawArray&) = delete;
+  ~RawArray() { std::free(data_); }
+
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::size_t capacity() const { return capacity_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+
+  // Room for at least `capacity` elements; false when memory is short,
+  // leaving the array as it was.
+  bool Reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return true;
+    std::size_t bytes;
+    if (__builtin_mul_overflow(capacity, sizeof(T), &bytes)) return false;
+    void* grown = std::realloc(data_, bytes);
+    if (grown == nullptr) return false;
+    data_ = static_cast<T*>(grown);
+    capacity_ = capacity;
+    return true;
+  }
+  // n <= capacity().
+  void Resize(std::size_t n) { size_ = n; }
+
+  // Appends, doubling the room when full; throws std::bad_alloc when
+  // memory is short, as the standard containers do.
+  void push_back(const T& v) {
+    if (size_ == capacity_) {
+      std::size_t grown;
+      if (__builtin_mul_overflow(capacity_ < 16 ? std::size_t{16} : capacity_, std::size_t{2}, &grown) ||
+          !Reserve(grown)) {
+        throw std::bad_alloc();
+      }
+    }
+    data_[size_++] = v;
+  }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The bytes of an export.
+using Buffer = RawArray<char>;
+
+// A copy of `bytes`, for texts held in memory.
+inline Buffer bufferOf(std::string_view bytes) {
+  Buffer b;
+  if (!bytes.empty()) {
+    if (!b.Reserve(bytes.size())) throw std::bad_alloc();
+    std::memcpy(b.data(), bytes.data(), bytes.size());
+    b.Resize(bytes.size());
+  }
+  return b;
+}
+
+}  // namespace vismaparse
+
+#endif  // TALLYFOX_VISMAPARSE_BUFFER_H_

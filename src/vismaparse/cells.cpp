@@ -1,0 +1,100 @@
+#include "vismaparse/cells.h"
+
+#include <string>
+
+#include "vismaparse/date.h"
+#include "vismaparse/integer.h"
+#include "vismaparse/pattern.h"
+
+namespace vismaparse {
+namespace {
+
+base::Result<types::Verification> referenceAt(std::string_view text, const ReferenceMatch& m) {
+  auto number = parseInteger(text.substr(m.number_begin, m.number_end - m.number_begin));
+  if (!number.ok()) return {{}, std::move(number.error)};
+  return {types::Verification{std::string(1, text[m.label]), number.value}, {}};
+}
+
+base::Error amountError(std::string_view text, const char* what) {
+  return base::Error{"parse amount: " + std::string(text) + ": " + what};
+}
+
+}  // namespace
+
+base::Result<types::Verification> parseVerification(std::string_view text) {
+  const auto m = findReference(text);
+  if (!m) return {{}, base::Error{"not enought matches"}};
+  return referenceAt(text, *m);
+}
+
+base::Result<std::vector<types::Verification>> parseLinkedVerifications(std::string_view text) {
+  std::vector<types::Verification> refs;
+  std::size_t from = 0;
+  while (const auto m = findReference(text, from)) {
+    auto ref = referenceAt(text, *m);
+    if (!ref.ok()) return {{}, std::move(ref.error)};
+    refs.push_back(std::move(ref.value));
+    from = m->number_end;
+  }
+  return {std::move(refs), {}};
+}
+
+base::Result<int64_t> parseAmount(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) {
+    return {0, {}};
+  }
+  const std::string_view whole = text.substr(0, comma);
+  const std::string_view fraction = text.substr(comma + 1);
+  auto integer = parseInteger(whole);
+  if (!integer.ok()) return {0, std::move(integer.error)};
+
+  if (fraction.empty() || fraction.size() > 2) return {0, amountError(text, "want one or two fraction digits")};
+  int64_t cents = 0;
+  for (const char c : fraction) {
+    if (c < '0' || c > '9') return {0, amountError(text, "want one or two fraction digits")};
+    cents = cents * 10 + (c - '0');
+  }
+  if (fraction.size() == 1) cents *= 10;  // tenths
+
+  // The sign belongs to the amount, so "-0,50" is -50 although its integer
+  // piece reads as 0.
+  const bool negative = whole[0] == '-';
+  int64_t amount;
+  if (__builtin_mul_overflow(integer.value, int64_t{100}, &amount) ||
+      (negative ? __builtin_sub_overflow(amount, cents, &amount)
+                : __builtin_add_overflow(amount, cents, &amount))) {
+    return {0, amountError(text, "value out of range")};
+  }
+  return {amount, {}};
+}
+
+base::Result<types::LedgerAccountRow> constructLedgerAccountRow(
+    std::span<const std::string_view> cells) {
+  if (cells.size() < kRowCells || cells[VERIFICATION_INDEX].empty()) {
+    return {{}, base::Error{"invalid input row"}};
+  }
+  auto verification = parseVerification(cells[VERIFICATION_INDEX]);
+  if (!verification.ok()) return {{}, std::move(verification.error)};
+  auto debet = parseAmount(cells[DEBET_INDEX]);
+  if (!debet.ok()) return {{}, std::move(debet.error)};
+  auto kredit = parseAmount(cells[KREDIT_INDEX]);
+  if (!kredit.ok()) return {{}, std::move(kredit.error)};
+  auto date = parseDate(cells[DATE_INDEX]);
+  if (!date.ok()) return {{}, std::move(date.error)};
+  auto linked = parseLinkedVerifications(cells[DESCRIPTION_INDEX]);
+  if (!linked.ok()) return {{}, std::move(linked.error)};
+
+  types::LedgerAccountRow row;
+  row.Verification = std::move(verification.value);
+  row.Date = date.value;
+  row.Description = std::string(cells[DESCRIPTION_INDEX]);
+  row.Project = std::string(cells[PROJECT_INDEX]);
+  row.OrganizationUnit = std::string(cells[KOSTNADSSTALLE_INDEX]);
+  row.LinkedVerifications = std::move(linked.value);
+  row.Debet = debet.value;
+  row.Kredit = kredit.value;
+  return {std::move(row), {}};
+}
+
+}  // namespace vismaparse

@@ -1,0 +1,49 @@
+// The cells of one transaction line: the column constants, the line's row,
+// verification references, amounts.
+#ifndef TALLYFOX_VISMAPARSE_CELLS_H_
+#define TALLYFOX_VISMAPARSE_CELLS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "types/types.h"
+
+namespace vismaparse {
+
+inline constexpr std::size_t ACCOUNT_INDEX = 0;
+inline constexpr std::size_t VERIFICATION_INDEX = 1;
+inline constexpr std::size_t DATE_INDEX = 2;
+inline constexpr std::size_t DESCRIPTION_INDEX = 3;
+inline constexpr std::size_t PROJECT_INDEX = 7;
+inline constexpr std::size_t KOSTNADSSTALLE_INDEX = 8;
+inline constexpr std::size_t DEBET_INDEX = 10;
+inline constexpr std::size_t KREDIT_INDEX = 11;
+// A transaction line needs cells up to KREDIT_INDEX.
+inline constexpr std::size_t kRowCells = KREDIT_INDEX + 1;
+
+// One transaction line. Fails with "invalid input row" for fewer than 12
+// cells or an empty verification cell, else with the first failing cell's
+// error in the order verification, debit, credit, date, description.
+base::Result<types::LedgerAccountRow> constructLedgerAccountRow(
+    std::span<const std::string_view> cells);
+
+// The leftmost reference; "not enought matches" without one.
+base::Result<types::Verification> parseVerification(std::string_view text);
+
+// Every non-overlapping reference from left to right; a number beyond the
+// 64-bit range fails the whole text.
+base::Result<std::vector<types::Verification>> parseLinkedVerifications(std::string_view text);
+
+// Hundredths: "3,50" is 350, "3,5" is 350, "-3,50" is -350 (the sign counts
+// for the whole amount). Not exactly one comma: 0 and no error. Fails on an
+// integer piece that breaks the integer rule, a fraction that is not one or
+// two digits, or an amount beyond 64 bits.
+base::Result<int64_t> parseAmount(std::string_view text);
+
+}  // namespace vismaparse
+
+#endif  // TALLYFOX_VISMAPARSE_CELLS_H_

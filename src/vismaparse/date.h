@@ -1,0 +1,18 @@
+// The date cell: YYYY-MM-DD exactly, a real day of the Gregorian calendar.
+#ifndef TALLYFOX_VISMAPARSE_DATE_H_
+#define TALLYFOX_VISMAPARSE_DATE_H_
+
+#include <string_view>
+
+#include "base/error.h"
+#include "types/types.h"
+
+namespace vismaparse {
+
+// Fails on any other layout (one-digit month or day, another separator,
+// spaces, a time of day) and on days the month does not have.
+base::Result<types::Date> parseDate(std::string_view text);
+
+}  // namespace vismaparse
+
+#endif  // TALLYFOX_VISMAPARSE_DATE_H_

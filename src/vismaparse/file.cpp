@@ -1,0 +1,84 @@
+#include "vismaparse/file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vismaparse {
+namespace {
+
+// Linux transfers at most this much in one read.
+constexpr std::size_t kMaxReadChunk = 0x7ffff000;
+// Start size for files that do not tell their size.
+constexpr std::size_t kUnknownSizeStart = 64 * 1024;
+
+base::Error systemError(const char* op, const std::string& path, int err) {
+  return base::Error{std::string(op) + " " + path + ": " + systemReason(err)};
+}
+
+}  // namespace
+
+std::string systemReason(int err) {
+  std::string reason = std::strerror(err);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  }
+  return reason;
+}
+
+base::Result<int> openFile(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {-1, systemError("open", path, errno)};
+  return {fd, {}};
+}
+
+base::Result<Buffer> readAll(int fd, const std::string& path) {
+  Buffer buf;
+  // A regular file's size lets the whole read land in one buffer of the
+  // right size, in as many reads as the kernel's transfer limit needs, plus
+  // one that sees the end. One extra byte of room lets that last read tell
+  // "end of file" from "the file grew" without a second buffer.
+  std::size_t want = kUnknownSizeStart;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<unsigned long long>(st.st_size);
+    if (size < std::numeric_limits<std::size_t>::max()) want = static_cast<std::size_t>(size) + 1;
+  }
+  if (!buf.Reserve(want)) return {Buffer(), systemError("read", path, ENOMEM)};
+
+  std::size_t used = 0;
+  for (;;) {
+    if (used == buf.capacity()) {
+      std::size_t grown;
+      if (__builtin_mul_overflow(buf.capacity(), std::size_t{2}, &grown) || !buf.Reserve(grown)) {
+        return {Buffer(), systemError("read", path, ENOMEM)};
+      }
+    }
+    std::size_t room = buf.capacity() - used;
+    if (room > kMaxReadChunk) room = kMaxReadChunk;
+    const ssize_t n = ::read(fd, buf.data() + used, room);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {Buffer(), systemError("read", path, errno)};
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  buf.Resize(used);
+  return {std::move(buf), {}};
+}
+
+base::MaybeError closeFile(int fd, const std::string& path) {
+  // Retrying close after EINTR may close a descriptor another thread just
+  // got; Linux has released the descriptor anyway.
+  if (::close(fd) != 0 && errno != EINTR) return systemError("close", path, errno);
+  return {};
+}
+
+}  // namespace vismaparse

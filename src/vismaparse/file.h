@@ -1,0 +1,28 @@
+// Opening, reading whole and closing the export file, with error texts
+// "open PATH: reason", "read PATH: reason" and "close PATH: reason".
+#ifndef TALLYFOX_VISMAPARSE_FILE_H_
+#define TALLYFOX_VISMAPARSE_FILE_H_
+
+#include <string>
+
+#include "base/error.h"
+#include "vismaparse/buffer.h"
+
+namespace vismaparse {
+
+// The system's reason for errno `err`, first letter lower-cased:
+// "no such file or directory".
+std::string systemReason(int err);
+
+// A read-only descriptor for `path`.
+base::Result<int> openFile(const std::string& path);
+
+// Every byte of `fd` until its end, in one buffer. Regular files are read
+// with one buffer of their size; files of unknown size (pipes) grow it.
+base::Result<Buffer> readAll(int fd, const std::string& path);
+
+base::MaybeError closeFile(int fd, const std::string& path);
+
+}  // namespace vismaparse
+
+#endif  // TALLYFOX_VISMAPARSE_FILE_H_

@@ -1,0 +1,29 @@
+// The load after the file is read, with the block diagnostics handed to a
+// caller's function, so texts in memory can be loaded and checked.
+#ifndef TALLYFOX_VISMAPARSE_LOAD_H_
+#define TALLYFOX_VISMAPARSE_LOAD_H_
+
+#include <functional>
+#include <string_view>
+
+#include "base/error.h"
+#include "types/types.h"
+#include "vismaparse/buffer.h"
+#include "vismaparse/vismaparse.h"
+
+namespace vismaparse {
+
+// The message of the diagnostic for a block that cannot be read.
+inline constexpr std::string_view kBlockErrorMessage = "construct bookeeping account";
+
+// Called once per block that cannot be read, in file order, with its error.
+using BlockErrorSink = std::function<void(const base::Error&)>;
+
+// Reads `bytes` by the dialect and turns its blocks into accounts. Fails
+// only with the cell-count error, before any block is formed.
+base::Result<types::Organization> loadBuffer(Buffer bytes, const LoadOptions& options,
+                                             const BlockErrorSink& on_block_error);
+
+}  // namespace vismaparse
+
+#endif  // TALLYFOX_VISMAPARSE_LOAD_H_
