@@ -1,0 +1,27 @@
+// The text of the outlay report.
+#ifndef TALLYFOX_CMD_PRINT_H_
+#define TALLYFOX_CMD_PRINT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "process/process.h"
+
+namespace cmd {
+
+// Appends hundredths as whole units, a point and two digits: 150 gives
+// 1.50, 7 gives 0.07; a negative amount gets a minus sign before its
+// absolute value: -350 gives -3.50, -5 gives -0.05.
+void AppendAmount(std::string& out, int64_t hundredths);
+
+// Appends one unit's block: the heading, then per fault its head, what is
+// left on either side, its contributors when there are any and an empty
+// line; one more empty line ends the block.
+void AppendUnitBlock(std::string& out, std::string_view unit,
+                     const std::vector<process::FaultyOutlay>& faults);
+
+}  // namespace cmd
+
+#endif  // TALLYFOX_CMD_PRINT_H_
