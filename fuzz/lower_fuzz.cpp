@@ -1,0 +1,65 @@
+// The unit-key lower-casing on arbitrary bytes: idempotent on its own
+// output, one character for one character, ASCII text changed only in A-Z,
+// well-formed UTF-8 kept well-formed.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "check.h"
+#include "process/unit_key.h"
+#include "text/utf8.h"
+
+namespace {
+
+// Characters counted as the lower-casing reads them: a well-formed
+// character or a single byte where none starts. `valid` says whether every
+// one was well-formed.
+struct Count {
+  std::size_t chars = 0;
+  bool valid = true;
+};
+
+Count CountChars(std::string_view s) {
+  Count c;
+  for (std::size_t i = 0; i < s.size();) {
+    const text::Rune r = text::DecodeRune(s, i);
+    c.valid = c.valid && r.valid;
+    ++c.chars;
+    i += static_cast<std::size_t>(r.width);
+  }
+  return c;
+}
+
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string_view s(reinterpret_cast<const char*>(data), size);
+  const std::string once = process::LowerCase(s);
+  FUZZ_CHECK(process::LowerCase(once) == once);
+
+  const Count before = CountChars(s);
+  const Count after = CountChars(once);
+  FUZZ_CHECK(after.chars == before.chars);
+  FUZZ_CHECK(after.valid == before.valid);
+
+  if (IsAscii(s)) {
+    FUZZ_CHECK(once.size() == s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const char c = s[i];
+      FUZZ_CHECK(once[i] == ((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c));
+    }
+  }
+
+  FUZZ_CHECK(process::UnitKey(std::string(s)) == once);
+  FUZZ_CHECK(process::UnitKey(std::nullopt).empty());
+  return 0;
+}

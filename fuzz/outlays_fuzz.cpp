@@ -1,0 +1,161 @@
+// PerOrgUnit and ValidateOutlays on generated accounts. The generator draws
+// series, numbers and units from small sets so that lines collide, name each
+// other and share units, with now and then an extreme amount.
+//
+// Properties: the account given is never changed; grouping puts every line
+// in exactly one entry under its unit key, in account order; netting reports
+// no entry whose amounts are both 0, reports each verification once, in
+// ascending order, with the fields of one of its own lines, and lists as
+// contributors only verifications whose lines named it.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "process/process.h"
+#include "process/unit_key.h"
+
+namespace {
+
+using types::LedgerAccount;
+using types::LedgerAccountRow;
+using types::Verification;
+
+Verification MakeVerification(FuzzedDataProvider& in) {
+  static const char* const kSeries[] = {"A", "B", "a", "", "A1", "\xc3\x85"};
+  Verification v;
+  v.Series = kSeries[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kSeries) - 1)];
+  v.Number = in.ConsumeBool() ? in.ConsumeIntegralInRange<int64_t>(0, 12)
+                              : in.ConsumeIntegral<int64_t>();
+  return v;
+}
+
+int64_t MakeAmount(FuzzedDataProvider& in) {
+  switch (in.ConsumeIntegralInRange(0, 7)) {
+    case 0: return 0;
+    case 1: return std::numeric_limits<int64_t>::max();
+    case 2: return std::numeric_limits<int64_t>::min();
+    case 3: return in.ConsumeIntegral<int64_t>();
+    default: return in.ConsumeIntegralInRange<int64_t>(0, 1000) * 50;
+  }
+}
+
+std::optional<std::string> MakeUnit(FuzzedDataProvider& in) {
+  static const char* const kUnits[] = {"Sales", "SALES", "sales", "", "F\xc3\x96RS", "f\xc3\xb6rs",
+                                       "L\xf6n", "L\xe5n", "sales "};
+  const auto i = in.ConsumeIntegralInRange<std::size_t>(0, std::size(kUnits));
+  if (i == std::size(kUnits)) return std::nullopt;
+  return std::string(kUnits[i]);
+}
+
+LedgerAccount MakeAccount(FuzzedDataProvider& in) {
+  LedgerAccount a;
+  a.Name = in.ConsumeRandomLengthString(16);
+  a.AccountNumber = in.ConsumeIntegral<int64_t>();
+  const auto n = in.ConsumeIntegralInRange<std::size_t>(0, 48);
+  for (std::size_t i = 0; i < n && in.remaining_bytes() > 0; ++i) {
+    LedgerAccountRow r;
+    r.Verification = MakeVerification(in);
+    r.Date = {in.ConsumeIntegralInRange(1990, 2030), in.ConsumeIntegralInRange(1, 12),
+              in.ConsumeIntegralInRange(1, 28)};
+    // The description tells the lines apart in the grouping checks.
+    r.Description = std::to_string(i);
+    r.Project = in.ConsumeBool() ? "P1" : "";
+    r.OrganizationUnit = MakeUnit(in);
+    const auto refs = in.ConsumeIntegralInRange(0, 3);
+    for (int k = 0; k < refs; ++k) r.LinkedVerifications.push_back(MakeVerification(in));
+    r.Debet = MakeAmount(in);
+    r.Kredit = MakeAmount(in);
+    a.Rows.push_back(std::move(r));
+  }
+  return a;
+}
+
+bool KeyLess(const Verification& a, const Verification& b) {
+  if (a.Series != b.Series) return a.Series < b.Series;
+  return a.Number < b.Number;
+}
+
+// The fields of the fault's row other than the amounts are those of one
+// line with its key.
+bool FromOwnLine(const LedgerAccount& account, const LedgerAccountRow& row) {
+  for (const LedgerAccountRow& line : account.Rows) {
+    LedgerAccountRow copy = line;
+    copy.Debet = row.Debet;
+    copy.Kredit = row.Kredit;
+    if (copy == row) return true;
+  }
+  return false;
+}
+
+// Some line with the contributor's key names the fault's key.
+bool NamedBy(const LedgerAccount& account, const std::string& by, const std::string& named) {
+  for (const LedgerAccountRow& line : account.Rows) {
+    if (line.Verification.String() != by) continue;
+    for (const Verification& ref : line.LinkedVerifications) {
+      if (ref.String() == named) return true;
+    }
+  }
+  return false;
+}
+
+void CheckValidation(const LedgerAccount& account) {
+  const LedgerAccount before = account;
+  const process::Validation v = process::ValidateOutlays(account);
+  FUZZ_CHECK(account == before);
+  FUZZ_CHECK(v.ok == v.faults.empty());
+
+  std::set<std::string> keys;
+  for (std::size_t i = 0; i < v.faults.size(); ++i) {
+    const process::FaultyOutlay& f = v.faults[i];
+    FUZZ_CHECK(f.Row.Debet != 0 || f.Row.Kredit != 0);
+    const std::string key = f.Row.Verification.String();
+    FUZZ_CHECK(keys.insert(key).second);
+    if (i > 0) FUZZ_CHECK(!KeyLess(f.Row.Verification, v.faults[i - 1].Row.Verification));
+    FUZZ_CHECK(FromOwnLine(account, f.Row));
+    for (const Verification& c : f.ContributingVerifications) {
+      FUZZ_CHECK(NamedBy(account, c.String(), key));
+    }
+  }
+  // Same input, same answer.
+  const process::Validation again = process::ValidateOutlays(account);
+  FUZZ_CHECK(again.ok == v.ok && again.faults == v.faults);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const LedgerAccount account = MakeAccount(in);
+
+  const LedgerAccount before = account;
+  const auto units = process::PerOrgUnit(account);
+  FUZZ_CHECK(account == before);
+
+  std::vector<int> seen(account.Rows.size(), 0);
+  for (const auto& [key, unit] : units) {
+    FUZZ_CHECK(!unit.Rows.empty());
+    FUZZ_CHECK(unit.Name == account.Name && unit.AccountNumber == account.AccountNumber);
+    std::size_t last = 0;
+    bool first = true;
+    for (const LedgerAccountRow& row : unit.Rows) {
+      FUZZ_CHECK(process::UnitKey(row.OrganizationUnit) == key);
+      const std::size_t i = std::stoul(row.Description);
+      FUZZ_CHECK(i < account.Rows.size() && row == account.Rows[i]);
+      FUZZ_CHECK(first || i > last);
+      first = false;
+      last = i;
+      ++seen[i];
+    }
+    CheckValidation(unit);
+  }
+  for (int count : seen) FUZZ_CHECK(count == 1);
+
+  CheckValidation(account);
+  return 0;
+}
