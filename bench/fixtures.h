@@ -1,0 +1,32 @@
+// Inputs shared by the micro-benchmarks, built once per process from the
+// synthetic export.
+#ifndef TALLYFOX_BENCH_FIXTURES_H_
+#define TALLYFOX_BENCH_FIXTURES_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "types/types.h"
+
+namespace bench {
+
+// A 10 MB export with LF line ends, and the same with CR LF.
+const std::string& TenMegabyteExport();
+const std::string& TenMegabyteExportCrlf();
+
+// The cells of every transaction line of the first 2820 block of the
+// 10 MB export, as the tokeniser cut them: typical outlay and settlement
+// lines. The views point into a sheet that lives as long as the process.
+const std::vector<std::vector<std::string_view>>& OutlayLineCells();
+
+// The rows of every 2820 block of an export spent mostly on that account,
+// in file order: about 200 000 lines over the units.
+const std::vector<types::LedgerAccountRow>& OutlayRows();
+
+// One 2820 block as read from the 10 MB export.
+const types::LedgerAccount& OutlayAccount();
+
+}  // namespace bench
+
+#endif  // TALLYFOX_BENCH_FIXTURES_H_

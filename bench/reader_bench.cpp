@@ -1,0 +1,133 @@
+// The export reader's hot paths: the dialect tokeniser, the cells of a line,
+// one transaction line's row, the reference search, the whole load.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "vismaparse/buffer.h"
+#include "vismaparse/cells.h"
+#include "vismaparse/dialect.h"
+#include "vismaparse/load.h"
+#include "vismaparse/pattern.h"
+
+namespace {
+
+// The tokeniser over a whole export. readSheet unescapes quoted cells in
+// place, so every iteration gets a fresh copy (outside the timing).
+void readSheetOf(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    vismaparse::Buffer bytes = vismaparse::bufferOf(text);
+    state.ResumeTiming();
+    auto sheet = vismaparse::readSheet(std::move(bytes));
+    benchmark::DoNotOptimize(sheet.value.lines.size());
+    state.PauseTiming();
+    sheet = {};
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+void BM_ReadSheet(benchmark::State& state) { readSheetOf(state, bench::TenMegabyteExport()); }
+BENCHMARK(BM_ReadSheet)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSheetCrlf(benchmark::State& state) { readSheetOf(state, bench::TenMegabyteExportCrlf()); }
+BENCHMARK(BM_ReadSheetCrlf)->Unit(benchmark::kMillisecond);
+
+// Splitting every line of the export into its cells, as the rows of the
+// selected account are split.
+void BM_LineCells(benchmark::State& state) {
+  const std::string& text = bench::TenMegabyteExport();
+  auto sheet = vismaparse::readSheet(vismaparse::bufferOf(text));
+  const vismaparse::Lines lines(sheet.value);
+  std::vector<std::string_view> cells;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      lines.cells(i, cells);
+      benchmark::DoNotOptimize(cells.data());
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(lines.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_LineCells)->Unit(benchmark::kMillisecond);
+
+// Only the first cell of every line: what every line outside the selected
+// account costs after the tokeniser (the account-line test).
+void BM_FirstCell(benchmark::State& state) {
+  auto sheet = vismaparse::readSheet(vismaparse::bufferOf(bench::TenMegabyteExport()));
+  const vismaparse::Lines lines(sheet.value);
+  for (auto _ : state) {
+    std::size_t non_empty = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) non_empty += !lines.cell(i, 0).empty();
+    benchmark::DoNotOptimize(non_empty);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(lines.size()));
+}
+BENCHMARK(BM_FirstCell)->Unit(benchmark::kMillisecond);
+
+// constructLedgerAccountRow over the outlay and settlement lines of one
+// 2820 block.
+void BM_ConstructLedgerAccountRow(benchmark::State& state) {
+  const auto& lines = bench::OutlayLineCells();
+  for (auto _ : state) {
+    for (const auto& cells : lines) {
+      auto row = vismaparse::constructLedgerAccountRow(cells);
+      benchmark::DoNotOptimize(row.value.Debet);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(lines.size()));
+}
+BENCHMARK(BM_ConstructLedgerAccountRow)->Unit(benchmark::kMicrosecond);
+
+// The reference search over the descriptions of those lines.
+void BM_FindReferences(benchmark::State& state) {
+  const auto& lines = bench::OutlayLineCells();
+  int64_t bytes = 0;
+  for (const auto& cells : lines) bytes += static_cast<int64_t>(cells[vismaparse::DESCRIPTION_INDEX].size());
+  for (auto _ : state) {
+    std::size_t found = 0;
+    for (const auto& cells : lines) {
+      const std::string_view text = cells[vismaparse::DESCRIPTION_INDEX];
+      std::size_t from = 0;
+      while (const auto m = vismaparse::findReference(text, from)) {
+        ++found;
+        from = m->number_end;
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(lines.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+}
+BENCHMARK(BM_FindReferences)->Unit(benchmark::kMicrosecond);
+
+// The whole load after the file is read, as `tallyfox outlays` runs it:
+// every block checked, only account 2820 built.
+void BM_LoadBuffer(benchmark::State& state) {
+  const std::string& text = bench::TenMegabyteExport();
+  vismaparse::LoadOptions options;
+  options.only_account = 2820;
+  for (auto _ : state) {
+    state.PauseTiming();
+    vismaparse::Buffer bytes = vismaparse::bufferOf(text);
+    state.ResumeTiming();
+    auto org = vismaparse::loadBuffer(std::move(bytes), options, [](const base::Error&) {});
+    benchmark::DoNotOptimize(org.value.Accounts.size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_LoadBuffer)->Unit(benchmark::kMillisecond);
+
+}  // namespace
