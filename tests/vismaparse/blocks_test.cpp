@@ -1,0 +1,299 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vismaparse/blocks.h"
+#include "vismaparse/load.h"
+
+namespace vismaparse {
+namespace {
+
+// Lines of an export with 12 cells. Every line that is not an account line
+// is a readable transaction line, so a line read by mistake shows up as a
+// row; its verification tells which one it was.
+std::string Account(std::string_view cell) {
+  std::string s(cell);
+  s += ";;;;;;;;;;;";
+  return s;
+}
+std::string Line(std::string_view ver) {
+  std::string s = ";";
+  s += ver;
+  s += ";2026-01-05;Outlay;;;;P;Ekonomi;;3,50;0,00";
+  return s;
+}
+const std::string kHeading = "Konto;Ver.nr;Datum;Text;;;;Projekt;Kst;;Debet;Kredit";
+
+std::string Text(const std::vector<std::string>& lines, std::string_view end = "\n") {
+  std::string s;
+  for (const auto& l : lines) {
+    s += l;
+    s += end;
+  }
+  return s;
+}
+
+struct Loaded {
+  types::Organization org;
+  std::string error;
+  std::vector<std::string> diagnostics;
+};
+
+Loaded Load(std::string_view text, LoadOptions options = {}) {
+  Loaded out;
+  auto got = loadBuffer(bufferOf(text), options,
+                        [&](const base::Error& e) { out.diagnostics.push_back(e.message); });
+  out.org = std::move(got.value);
+  if (got.error) out.error = got.error->message;
+  return out;
+}
+
+// "2820:A1,A2" per account: number, then the verifications of its rows.
+std::vector<std::string> Summary(const types::Organization& org) {
+  std::vector<std::string> out;
+  for (const auto& a : org.Accounts) {
+    std::string s = std::to_string(a.AccountNumber) + ":";
+    for (std::size_t i = 0; i < a.Rows.size(); ++i) {
+      if (i > 0) s += ',';
+      s += a.Rows[i].Verification.String();
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(TrimHeaders, HeadingVariants) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::size_t body;  // lines after the heading
+    std::string first;  // first cell of the body's first line
+  } cases[] = {
+      {"Konto", "Title;x\nKonto;x\n1 a;x\n", 1, "1 a"},
+      {"Kontonummer", "Title;x\nKontonummer;x\n1 a;x\n", 1, "1 a"},
+      {"inside a cell", "Huvudbok;x\nBokfKonto nr;x\n1 a;x\n", 1, "1 a"},
+      {"KONTO is no heading", "KONTO;x\n1 a;x\n", 2, "KONTO"},
+      {"only other cells", "x;Konto\n1 a;x\n", 2, "x"},
+      {"first heading wins", "Konto;x\nKonto;y\n", 1, "Konto"},
+      {"BOM before the word", "\xEF\xBB\xBFKonto;x\n1 a;x\n", 1, "1 a"},
+      {"heading is the last line", "Title;x\nKonto;x\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    auto sheet = readSheet(bufferOf(c.in));
+    ASSERT_TRUE(sheet.ok()) << c.name;
+    const Lines body = trimHeaders(Lines(sheet.value));
+    EXPECT_EQ(body.size(), c.body) << c.name;
+    if (c.body > 0) {
+      EXPECT_EQ(body.cell(0, 0), c.first) << c.name;
+    }
+  }
+}
+
+TEST(AccountRanges, BlockBounds) {
+  // 'A' an account line, '.' any other line.
+  const struct {
+    std::string body;
+    std::vector<accountRange> want;  // {High, Low}
+  } cases[] = {
+      {"", {}},
+      {"...", {}},
+      {"A", {}},                           // a footer
+      {"..A", {}},                         // a footer
+      {"A.", {{1, 0}}},                    // ends before the last line
+      {"A..A...", {{2, 0}, {6, 3}}},       // position 0 opens a block
+      {"AA", {{0, 0}}},                    // second one is a footer
+      {"AA.", {{0, 0}, {2, 1}}},
+      {".A...A..A", {{4, 1}, {7, 5}}},
+      {"A.....A", {{5, 0}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    for (char k : c.body) lines.push_back(k == 'A' ? "1 a;x" : ";x");
+    auto sheet = readSheet(bufferOf(Text(lines)));
+    ASSERT_TRUE(sheet.ok());
+    EXPECT_EQ(accountRanges(Lines(sheet.value)), c.want) << c.body;
+  }
+}
+
+TEST(LoadBuffer, BlocksOfEverySize) {
+  const std::string text = Text({
+      "Huvudbok 2026;;;;;;;;;;;",
+      kHeading,
+      // Blocks of 0, 1, 2, 3 and 5 lines; C closes each.
+      Account("1000 a"),
+      Account("1001 a"), Line("C1"),
+      Account("1002 a"), Line("V2"), Line("C2"),
+      Account("1003 a"), Line("V3"), Line("A3"), Line("C3"),
+      Account("1005 a"), Line("V5"), Line("A1"), Line("A2"), Line("A3"), Line("C5"),
+      Account("2820 Last block"), Line("V9"), Line("A9"), Line("F9"),
+  });
+  const Loaded got = Load(text);
+  EXPECT_EQ(got.error, "");
+  // The second line of a block and the line before the next account line
+  // are never read; the last body line plays that part for the last block.
+  EXPECT_EQ(Summary(got.org),
+            (std::vector<std::string>{"1002:", "1003:A3", "1005:A1,A2,A3", "2820:A9"}));
+  EXPECT_EQ(got.diagnostics, (std::vector<std::string>{"invalid input table", "invalid input table"}));
+}
+
+TEST(LoadBuffer, FirstAndLastBlocks) {
+  // Without a heading the first line is at position 0 and opens a block.
+  EXPECT_EQ(Summary(Load(Text({Account("2820 a"), Line("V1"), Line("A1"), Line("C1")})).org),
+            (std::vector<std::string>{"2820:A1"}));
+  // Directly after the heading too.
+  EXPECT_EQ(Summary(Load(Text({kHeading, Account("2820 a"), Line("V1"), Line("A1"), Line("C1"),
+                               Account("Summa")})).org),
+            (std::vector<std::string>{"2820:A1"}));
+  // A last account line that is the last body line is a footer: no block,
+  // no diagnostic, although "Summa" is no number.
+  const Loaded footer = Load(Text({kHeading, Account("2820 a"), Line("V1"), Line("A1"), Line("C1"),
+                                   Account("Summa")}));
+  EXPECT_TRUE(footer.diagnostics.empty());
+  // A last block of one line fails like any other.
+  const Loaded short_last = Load(Text({kHeading, Account("2820 a"), Line("V1"), Line("A1"),
+                                       Line("C1"), Account("2821 b"), Line("V2")}));
+  EXPECT_EQ(Summary(short_last.org), (std::vector<std::string>{"2820:A1"}));
+  EXPECT_EQ(short_last.diagnostics, (std::vector<std::string>{"invalid input table"}));
+}
+
+TEST(LoadBuffer, AccountCells) {
+  const std::string text = Text({
+      kHeading,
+      Account("2820 Utl\xC3\xA4gg  till  anst\xC3\xA4llda "), Line("V"), Line("A1"), Line("C"),
+      Account("2821"), Line("V"), Line("A2"), Line("C"),
+      Account("Kassa"), Line("V"), Line("A3"), Line("C"),
+      Account("99999999999999999999 Big"), Line("V"), Line("A4"), Line("C"),
+      Account(" 2822 Leading space"), Line("V"), Line("A5"), Line("C"),
+      Account("\"2823 Quoted; name\""), Line("V"), Line("A6"), Line("C"),
+      Account("Summa"),
+  });
+  const Loaded got = Load(text);
+  EXPECT_EQ(got.error, "");
+  EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"2820:A1", "2821:A2", "2823:A6"}));
+  ASSERT_EQ(got.org.Accounts.size(), 3u);
+  EXPECT_EQ(got.org.Accounts[0].Name, "Utl\xC3\xA4gg  till  anst\xC3\xA4llda ");
+  EXPECT_EQ(got.org.Accounts[1].Name, "");
+  EXPECT_EQ(got.org.Accounts[2].Name, "Quoted; name");
+  EXPECT_EQ(got.diagnostics, (std::vector<std::string>{
+                                 R"(parse integer: parsing "Kassa": invalid syntax)",
+                                 R"(parse integer: parsing "99999999999999999999": value out of range)",
+                                 R"(parse integer: parsing "": invalid syntax)",
+                             }));
+}
+
+TEST(LoadBuffer, RepeatedHeadingLosesItsLinesOnly) {
+  const std::string text = Text({
+      kHeading,
+      Account("1930 Bank"), Line("V"), Line("A1"), Line("C"),
+      kHeading, Line("V"), Line("A2"), Line("C"),
+      Account("2820 Utl\xC3\xA4gg"), Line("V"), Line("A3"), Line("C"),
+      Account("Summa"),
+  });
+  const Loaded got = Load(text);
+  EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"1930:A1", "2820:A3"}));
+  EXPECT_EQ(got.diagnostics,
+            (std::vector<std::string>{R"(parse integer: parsing "Konto": invalid syntax)"}));
+}
+
+TEST(LoadBuffer, TitleLineWithoutHeadingIsAnAccountLine) {
+  const Loaded got = Load(Text({"Huvudbok;;;;;;;;;;;", Line("V"), Line("A1"), Line("C"),
+                                Account("2820 a"), Line("V"), Line("A2"), Line("C")}));
+  EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"2820:A2"}));
+  EXPECT_EQ(got.diagnostics,
+            (std::vector<std::string>{R"(parse integer: parsing "Huvudbok": invalid syntax)"}));
+}
+
+TEST(LoadBuffer, EmptyLinesTakeNoPosition) {
+  // The empty line before the next account line is not the line before it:
+  // C1 is, and stays unread.
+  const Loaded got = Load(Text({kHeading, "", Account("2820 a"), "", Line("V1"), Line("A1"),
+                                Line("C1"), "", "", Account("2821 b"), Line("V2"), Line("A2"),
+                                Line("C2"), "\r", Account("Summa")}));
+  EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"2820:A1", "2821:A2"}));
+}
+
+TEST(LoadBuffer, RefusedLinesAreDroppedSilently) {
+  const Loaded got = Load(Text({
+      kHeading, Account("2820 a"), Line("V"),
+      Line("A1"),
+      ";;;;;;;;;;;",                                    // separators only
+      ";A2;2025-02-29;x;;;;;;;1,00;0,00",               // no such day
+      ";A3;2024-02-29;x;;;;;;;1,00;0,00",               // leap day
+      ";A4;2026-01-05;Receipt 99999999999999999999;;;;;;;1,00;0,00",
+      ";A5;2026-01-05;x;;;;;;;1 000,00;0,00",
+      ";A_6;2026-01-05;x;;;;;;;1,00;0,00",
+      Line("A7"), Line("C"),
+  }));
+  EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"2820:A1,A3,A7"}));
+  EXPECT_TRUE(got.diagnostics.empty());
+}
+
+TEST(LoadBuffer, CrLfEqualsLf) {
+  const std::vector<std::string> lines = {
+      kHeading, Account("2820 a"), Line("V"), Line("A1"),
+      ";A2;2026-01-05;\"two\nlines\";;;;;;;1,00;0,00", Line("C"), Account("Summa")};
+  const Loaded lf = Load(Text(lines));
+  const Loaded crlf = Load(Text(lines, "\r\n"));
+  EXPECT_EQ(Summary(lf.org), (std::vector<std::string>{"2820:A1,A2"}));
+  EXPECT_EQ(lf.org, crlf.org);
+  ASSERT_EQ(crlf.org.Accounts.size(), 1u);
+  EXPECT_EQ(crlf.org.Accounts[0].Rows[1].Description, "two\nlines");
+}
+
+TEST(LoadBuffer, CellCountErrorUsesNoLine) {
+  const Loaded got = Load(Text({"Huvudbok", kHeading, Account("Kassa"), Line("V")}));
+  EXPECT_EQ(got.error, "record on line 2: wrong number of fields");
+  EXPECT_TRUE(got.org.Accounts.empty());
+  EXPECT_TRUE(got.diagnostics.empty());
+
+  const Loaded late = Load(Text({kHeading, Account("Kassa"), Line("V"), Line("A1"), Line("C"),
+                                 ";A2;\"x\ny\";;;;;;;;;", Account("2820 a"), ";A3;;"}));
+  EXPECT_EQ(late.error, "record on line 9: wrong number of fields");
+  EXPECT_TRUE(late.diagnostics.empty());
+}
+
+TEST(LoadBuffer, NothingToRead) {
+  for (std::string_view text : {"", "\n\n", "Title;x\nKonto;x\n"}) {
+    const Loaded got = Load(text);
+    EXPECT_EQ(got.error, "");
+    EXPECT_TRUE(got.org.Accounts.empty());
+    EXPECT_TRUE(got.diagnostics.empty());
+  }
+}
+
+TEST(LoadBuffer, EveryBlockFailing) {
+  const Loaded got = Load(Text({kHeading, Account("a"), Line("V"), Line("A1"), Line("C"),
+                                Account("b"), Account("c"), Line("V"), Line("A2"), Line("C"),
+                                Account("Summa")}));
+  EXPECT_EQ(got.error, "");
+  EXPECT_TRUE(got.org.Accounts.empty());
+  EXPECT_EQ(got.diagnostics, (std::vector<std::string>{
+                                 R"(parse integer: parsing "a": invalid syntax)",
+                                 "invalid input table",
+                                 R"(parse integer: parsing "c": invalid syntax)",
+                             }));
+}
+
+TEST(LoadBuffer, OnlyAccountKeepsEveryDiagnostic) {
+  const std::string text = Text({
+      kHeading,
+      Account("1930 Bank"), Line("V"), Line("A1"), Line("C"),
+      Account("2820 Utl\xC3\xA4gg"), Line("V"), Line("A2"), Line("C"),
+      Account("Kassa"), Line("V"), Line("A3"), Line("C"),
+      Account("2640 Moms"),
+      Account("2820 Again"), Line("V"), Line("A4"), Line("A5"), Line("C"),
+      Account("Summa"),
+  });
+  const Loaded all = Load(text);
+  const Loaded only = Load(text, LoadOptions{2820});
+  EXPECT_EQ(Summary(all.org), (std::vector<std::string>{"1930:A1", "2820:A2", "2820:A4,A5"}));
+  EXPECT_EQ(Summary(only.org), (std::vector<std::string>{"2820:A2", "2820:A4,A5"}));
+  EXPECT_EQ(only.diagnostics, all.diagnostics);
+  EXPECT_EQ(only.diagnostics.size(), 2u);
+  EXPECT_EQ(only.org.Accounts[1], all.org.Accounts[2]);
+}
+
+}  // namespace
+}  // namespace vismaparse

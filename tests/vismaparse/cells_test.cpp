@@ -1,0 +1,253 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vismaparse/cells.h"
+#include "vismaparse/date.h"
+#include "vismaparse/integer.h"
+
+namespace vismaparse {
+namespace {
+
+using types::Verification;
+
+TEST(ParseInteger, AcceptsSignAndDigitsInRange) {
+  const struct {
+    std::string_view in;
+    int64_t want;
+  } cases[] = {
+      {"0", 0}, {"2820", 2820}, {"+7", 7}, {"-7", -7}, {"007", 7}, {"-0", 0},
+      {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+      {"000000000000000000000000009", 9},
+  };
+  for (const auto& c : cases) {
+    const auto got = parseInteger(c.in);
+    EXPECT_TRUE(got.ok()) << c.in;
+    EXPECT_EQ(got.value, c.want) << c.in;
+  }
+}
+
+TEST(ParseInteger, ErrorTexts) {
+  const struct {
+    std::string_view in;
+    std::string want;
+  } cases[] = {
+      {"", R"(parse integer: parsing "": invalid syntax)"},
+      {"+", R"(parse integer: parsing "+": invalid syntax)"},
+      {"Konto", R"(parse integer: parsing "Konto": invalid syntax)"},
+      {" 12", R"(parse integer: parsing " 12": invalid syntax)"},
+      {"1 000", R"(parse integer: parsing "1 000": invalid syntax)"},
+      {"1_000", R"(parse integer: parsing "1_000": invalid syntax)"},
+      {"0x10", R"(parse integer: parsing "0x10": invalid syntax)"},
+      {"+-1", R"(parse integer: parsing "+-1": invalid syntax)"},
+      {"\"12\"", R"(parse integer: parsing "\"12\"": invalid syntax)"},
+      {"L\xF6n\t", R"(parse integer: parsing "L\xf6n\t": invalid syntax)"},
+      {"9223372036854775808", R"(parse integer: parsing "9223372036854775808": value out of range)"},
+      {"-9223372036854775809", R"(parse integer: parsing "-9223372036854775809": value out of range)"},
+      // The form is judged before the range.
+      {"99999999999999999999x", R"(parse integer: parsing "99999999999999999999x": invalid syntax)"},
+  };
+  for (const auto& c : cases) {
+    const auto got = parseInteger(c.in);
+    ASSERT_FALSE(got.ok()) << c.in;
+    EXPECT_EQ(got.error->message, c.want);
+    EXPECT_EQ(got.value, 0);
+  }
+}
+
+TEST(ParseVerification, LeftmostMatch) {
+  const struct {
+    std::string_view in;
+    Verification want;
+  } cases[] = {
+      {"A12", {"A", 12}},
+      {"A 12", {"A", 12}},
+      {"A-12", {"A", 12}},
+      {"A. 12", {"A", 12}},
+      {"a12", {"a", 12}},
+      {"AB12", {"B", 12}},
+      {"12A34", {"A", 34}},
+      {"A007", {"A", 7}},
+      {"A12/B7", {"A", 12}},
+      {"  A12  ", {"A", 12}},
+      {"A\xC3\xA5" "12", {"A", 12}},      // å between letter and digits
+      {"A\xFF\xFE 12", {"A", 12}},        // invalid UTF-8 between them
+      {"A\xC3" "12", {"A", 12}},          // a cut sequence
+      {"\xC3\x85" "B3", {"B", 3}},        // Å is no label
+      {"A_1 B2", {"B", 2}},
+      {"Z9223372036854775807", {"Z", INT64_MAX}},
+  };
+  for (const auto& c : cases) {
+    const auto got = parseVerification(c.in);
+    ASSERT_TRUE(got.ok()) << c.in << ": " << got.error->message;
+    EXPECT_EQ(got.value, c.want) << c.in;
+  }
+}
+
+TEST(ParseVerification, NoMatch) {
+  for (std::string_view in : {"12", "A", "A_12", "   ", "AB", "\xC3\x85" "12", "A\xC3\xA5", "-12"}) {
+    const auto got = parseVerification(in);
+    ASSERT_FALSE(got.ok()) << in;
+    EXPECT_EQ(got.error->message, "not enought matches");
+  }
+}
+
+TEST(ParseVerification, NumberBeyondRange) {
+  const auto got = parseVerification("A99999999999999999999");
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error->message, R"(parse integer: parsing "99999999999999999999": value out of range)");
+}
+
+TEST(ParseLinkedVerifications, AllMatchesInOrder) {
+  const struct {
+    std::string_view in;
+    std::vector<Verification> want;
+  } cases[] = {
+      {"", {}},
+      {"Lunch with the team", {}},
+      {"Receipt 512", {{"t", 512}}},
+      {"Refund of A12 and B7", {{"A", 12}, {"B", 7}}},
+      {"A12A12", {{"A", 12}, {"A", 12}}},
+      {"A1B2C3", {{"A", 1}, {"B", 2}, {"C", 3}}},
+      {"x12y", {{"x", 12}}},
+      {"A12 12 B", {{"A", 12}}},
+      {"Settles A12,A13", {{"A", 12}, {"A", 13}}},
+      {"\xC3\xA5terbetalning V\xC3\xA4" "5", {{"V", 5}}},
+  };
+  for (const auto& c : cases) {
+    const auto got = parseLinkedVerifications(c.in);
+    ASSERT_TRUE(got.ok()) << c.in;
+    EXPECT_EQ(got.value, c.want) << c.in;
+  }
+}
+
+TEST(ParseLinkedVerifications, OneNumberBeyondRangeFailsAll) {
+  const auto got = parseLinkedVerifications("A1 and B99999999999999999999");
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error->message, R"(parse integer: parsing "99999999999999999999": value out of range)");
+  EXPECT_TRUE(got.value.empty());
+}
+
+TEST(ParseAmount, Values) {
+  const struct {
+    std::string_view in;
+    int64_t want;
+  } cases[] = {
+      {"3,50", 350}, {"0,05", 5}, {"7,00", 700}, {"3,5", 350}, {"+3,50", 350},
+      {"-3,50", -350}, {"-0,50", -50}, {"0012,34", 1234},
+      // Not exactly one comma: 0 and no error.
+      {"", 0}, {"7", 0}, {"1,2,3", 0}, {"abc", 0}, {",,", 0},
+      {"92233720368547758,07", INT64_MAX}, {"-92233720368547758,08", INT64_MIN},
+  };
+  for (const auto& c : cases) {
+    const auto got = parseAmount(c.in);
+    EXPECT_TRUE(got.ok()) << c.in;
+    EXPECT_EQ(got.value, c.want) << c.in;
+  }
+}
+
+TEST(ParseAmount, Refused) {
+  for (std::string_view in : {",50", "3,", "1 000,00", "a,00", "3,500", "3,-5", "3,+5", "3, 5",
+                              "3,5x", "92233720368547758,08", "-92233720368547758,09",
+                              "999999999999999999,00"}) {
+    const auto got = parseAmount(in);
+    EXPECT_FALSE(got.ok()) << in;
+    EXPECT_EQ(got.value, 0) << in;
+  }
+  EXPECT_EQ(parseAmount(",50").error->message, R"(parse integer: parsing "": invalid syntax)");
+}
+
+TEST(ParseDate, Accepted) {
+  const struct {
+    std::string_view in;
+    types::Date want;
+  } cases[] = {
+      {"2026-01-05", {2026, 1, 5}}, {"2024-02-29", {2024, 2, 29}}, {"2000-02-29", {2000, 2, 29}},
+      {"2026-12-31", {2026, 12, 31}}, {"2026-04-30", {2026, 4, 30}}, {"0000-01-01", {0, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    const auto got = parseDate(c.in);
+    ASSERT_TRUE(got.ok()) << c.in;
+    EXPECT_EQ(got.value, c.want) << c.in;
+  }
+}
+
+TEST(ParseDate, Refused) {
+  for (std::string_view in : {"", "2026-1-05", "2026-01-5", "2026/01/05", "2026-01-05 12:00",
+                              " 2026-01-05", "2026-01-05 ", "2025-02-29", "1900-02-29",
+                              "2026-04-31", "2026-13-01", "2026-00-10", "2026-01-00",
+                              "+026-01-05", "2026-01-32", "20260105"}) {
+    EXPECT_FALSE(parseDate(in).ok()) << in;
+  }
+}
+
+// Cells of a transaction line, changed in one place per case.
+std::vector<std::string_view> Line() {
+  return {"", "A12", "2026-01-05", "Refund of B7", "", "", "", "P1", "Ekonomi", "", "3,50", "0,05"};
+}
+
+TEST(ConstructLedgerAccountRow, FillsEveryField) {
+  const auto cells = Line();
+  const auto got = constructLedgerAccountRow(cells);
+  ASSERT_TRUE(got.ok()) << got.error->message;
+  types::LedgerAccountRow want;
+  want.Verification = {"A", 12};
+  want.Date = {2026, 1, 5};
+  want.Description = "Refund of B7";
+  want.Project = "P1";
+  want.OrganizationUnit = "Ekonomi";
+  want.LinkedVerifications = {{"B", 7}};
+  want.Debet = 350;
+  want.Kredit = 5;
+  EXPECT_EQ(got.value, want);
+}
+
+TEST(ConstructLedgerAccountRow, EmptyUnitStaysPresentAndLaterCellsAreIgnored) {
+  auto cells = Line();
+  cells[KOSTNADSSTALLE_INDEX] = "";
+  cells.push_back("ignored");
+  const auto got = constructLedgerAccountRow(cells);
+  ASSERT_TRUE(got.ok());
+  ASSERT_TRUE(got.value.OrganizationUnit.has_value());
+  EXPECT_EQ(*got.value.OrganizationUnit, "");
+  EXPECT_TRUE(got.value.LinkedInvoices.empty());
+}
+
+TEST(ConstructLedgerAccountRow, FirstFailingRuleWins) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::string_view>> changes;
+    std::string want;
+  } cases[] = {
+      {"empty verification", {{VERIFICATION_INDEX, ""}, {DEBET_INDEX, "x,00"}}, "invalid input row"},
+      {"spaces verification", {{VERIFICATION_INDEX, "  "}, {DEBET_INDEX, "x,00"}}, "not enought matches"},
+      {"debit before credit", {{DEBET_INDEX, "x,00"}, {KREDIT_INDEX, "y,00"}},
+       R"(parse integer: parsing "x": invalid syntax)"},
+      {"credit before date", {{KREDIT_INDEX, "y,00"}, {DATE_INDEX, "bad"}},
+       R"(parse integer: parsing "y": invalid syntax)"},
+      {"date before description", {{DATE_INDEX, "2025-02-29"}, {DESCRIPTION_INDEX, "A99999999999999999999"}},
+       "parse date: parsing \"2025-02-29\": day out of range"},
+      {"description", {{DESCRIPTION_INDEX, "see A99999999999999999999"}},
+       R"(parse integer: parsing "99999999999999999999": value out of range)"},
+  };
+  for (const auto& c : cases) {
+    auto cells = Line();
+    for (const auto& [i, v] : c.changes) cells[i] = v;
+    const auto got = constructLedgerAccountRow(cells);
+    ASSERT_FALSE(got.ok()) << c.name;
+    EXPECT_EQ(got.error->message, c.want) << c.name;
+  }
+}
+
+TEST(ConstructLedgerAccountRow, ElevenCellsAreTooFew) {
+  auto cells = Line();
+  cells.pop_back();
+  const auto got = constructLedgerAccountRow(cells);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error->message, "invalid input row");
+}
+
+}  // namespace
+}  // namespace vismaparse

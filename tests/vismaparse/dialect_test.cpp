@@ -1,0 +1,185 @@
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vismaparse/dialect.h"
+
+namespace vismaparse {
+namespace {
+
+using Table = std::vector<std::vector<std::string>>;
+
+struct Read {
+  Table lines;
+  std::string error;  // empty on success
+};
+
+Read ReadText(std::string_view text) {
+  auto sheet = readSheet(bufferOf(text));
+  if (!sheet.ok()) return {{}, sheet.error->message};
+  Read out;
+  const Lines lines(sheet.value);
+  std::vector<std::string_view> cells;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines.cells(i, cells);
+    EXPECT_EQ(cells.size(), lines.columns());
+    std::vector<std::string> row(cells.begin(), cells.end());
+    for (std::size_t c = 0; c < cells.size(); ++c) EXPECT_EQ(lines.cell(i, c), cells[c]);
+    out.lines.push_back(std::move(row));
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string in;
+  Table want;
+};
+
+TEST(ReadSheet, LinesAndCells) {
+  const Case cases[] = {
+      {"empty file", "", {}},
+      {"only empty lines", "\n\r\n\n", {}},
+      {"LF", "a;b\nc;d\n", {{"a", "b"}, {"c", "d"}}},
+      {"last line without LF", "a;b\nc;d", {{"a", "b"}, {"c", "d"}}},
+      {"CR LF", "a;b\r\nc;d\r\n", {{"a", "b"}, {"c", "d"}}},
+      {"CR at the very end", "a;b\r\nc;d\r", {{"a", "b"}, {"c", "d"}}},
+      {"CR elsewhere is text", "a\rb;c\r\r\n", {{"a\rb", "c\r"}}},
+      {"empty lines skipped", "\n\na;b\n\n\r\nc;d\n\n", {{"a", "b"}, {"c", "d"}}},
+      {"separators only", ";;\nx;y;z\n", {{"", "", ""}, {"x", "y", "z"}}},
+      {"spaces belong to cells", " a ; b \n", {{" a ", " b "}}},
+      {"single cell lines", "a\n \nb\n", {{"a"}, {" "}, {"b"}}},
+      {"BOM kept", "\xEF\xBB\xBFKonto;x\n", {{"\xEF\xBB\xBFKonto", "x"}}},
+      {"quoted separator", "\"a;b\";c\n", {{"a;b", "c"}}},
+      {"doubled quotes", "\"say \"\"hi\"\"\";x\n", {{"say \"hi\"", "x"}}},
+      {"only a doubled quote", "\"\"\"\";x\n", {{"\"", "x"}}},
+      {"empty quoted cells", "\"\";\"\"\n", {{"", ""}}},
+      {"quote inside a plain cell", "a\"b;c\"\n", {{"a\"b", "c\""}}},
+      {"lone quote in quoted cell", "\"a\"b;c\";d\n", {{"a\"b;c", "d"}}},
+      {"quote then space keeps scanning", "\"a\" ;b\n", {{"a\" ;b\n"}}},
+      {"quoted cell closed at end of file", "x;\"y\"", {{"x", "y"}}},
+      {"quote opening at end of file", "x;\"", {{"x", ""}}},
+      {"quoted cell closed before CR LF", "\"a\"\r\n\"b\"\r\n", {{"a"}, {"b"}}},
+      {"separator ends the file", "\"a\";", {{"a", ""}}},
+      {"quoted cell over lines", "a;\"x\r\ny\nz\"\nb;c\n", {{"a", "x\ny\nz"}, {"b", "c"}}},
+      {"never closed", "\"a;b\nc;d\n", {{"a;b\nc;d\n"}}},
+      {"CR inside quotes is text", "\"a\rb\";c\n", {{"a\rb", "c"}}},
+      {"quoted account cell", "\"2820 Utl\xC3\xA4gg\";x\n", {{"2820 Utl\xC3\xA4gg", "x"}}},
+      {"long plain line",
+       "0123456789abcdef0123;456789\"abcdef;0123456789abcdef0123456789;;\n"
+       "x;y;z;\"v;v\";\"\"\n",
+       {{"0123456789abcdef0123", "456789\"abcdef", "0123456789abcdef0123456789", "", ""},
+        {"x", "y", "z", "v;v", ""}}},
+  };
+  for (const Case& c : cases) {
+    const Read got = ReadText(c.in);
+    EXPECT_EQ(got.error, "") << c.name;
+    EXPECT_EQ(got.lines, c.want) << c.name;
+  }
+}
+
+TEST(ReadSheet, CellCountErrorNamesThePhysicalLine) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"one cell more", "a;b\na;b;c\n", "record on line 2: wrong number of fields"},
+      {"one cell less", "a;b\nc;d\ne\n", "record on line 3: wrong number of fields"},
+      {"line of spaces", "a;b\n   \n", "record on line 2: wrong number of fields"},
+      {"title line fixes the count", "Huvudbok\nKonto;Ver\n", "record on line 2: wrong number of fields"},
+      {"empty lines counted", "a;b\n\n\r\n\nc\n", "record on line 5: wrong number of fields"},
+      {"quoted lines counted", "a;\"x\r\ny\ny\"\nb;c\nd\n", "record on line 5: wrong number of fields"},
+      {"quoted line itself wrong", "a;b\n\"x\ny\"\n", "record on line 2: wrong number of fields"},
+      {"last line without LF", "a;b\na;b\nc", "record on line 3: wrong number of fields"},
+      {"quote in a plain cell is no quote", "a;b\nx\";y;z\"\n", "record on line 2: wrong number of fields"},
+  };
+  for (const auto& c : cases) {
+    const Read got = ReadText(c.in);
+    EXPECT_EQ(got.error, c.want) << c.name;
+    EXPECT_TRUE(got.lines.empty()) << c.name;
+  }
+}
+
+// A byte-at-a-time reading of the dialect, to hold the block scanner to.
+Read ReferenceRead(std::string s) {
+  if (!s.empty() && s.back() == '\r') s.pop_back();
+  Read out;
+  std::size_t i = 0, line = 1;
+  const std::size_t n = s.size();
+  auto line_end = [&](std::size_t p) { return p == n || s[p] == '\n' || (s[p] == '\r' && p + 1 < n && s[p + 1] == '\n'); };
+  auto skip_end = [&](std::size_t& p) {
+    if (p == n) return;
+    p += s[p] == '\r' ? 2 : 1;
+    ++line;
+  };
+  while (i < n) {
+    const std::size_t starts_on = line;
+    if (line_end(i)) {
+      skip_end(i);
+      continue;
+    }
+    std::vector<std::string> cells;
+    for (bool more = true; more;) {
+      std::string cell;
+      if (i < n && s[i] == '"') {
+        ++i;
+        for (;;) {
+          if (i == n) { more = false; break; }
+          if (s[i] == '"') {
+            if (i + 1 < n && s[i + 1] == '"') { cell += '"'; i += 2; continue; }
+            if (i + 1 < n && s[i + 1] == ';') { i += 2; break; }
+            if (line_end(i + 1)) { ++i; skip_end(i); more = false; break; }
+            cell += '"';
+            ++i;
+            continue;
+          }
+          if (line_end(i)) { cell += '\n'; skip_end(i); continue; }
+          cell += s[i++];
+        }
+      } else {
+        while (!line_end(i) && s[i] != ';') cell += s[i++];
+        if (i < n && s[i] == ';') {
+          ++i;
+        } else {
+          skip_end(i);
+          more = false;
+        }
+      }
+      cells.push_back(std::move(cell));
+    }
+    if (!out.lines.empty() && cells.size() != out.lines[0].size()) {
+      return {{}, "record on line " + std::to_string(starts_on) + ": wrong number of fields"};
+    }
+    out.lines.push_back(std::move(cells));
+  }
+  return out;
+}
+
+TEST(ReadSheet, AgreesWithByteAtATimeReading) {
+  std::mt19937 rng(20261220);
+  const char alphabet[] = {'a', 'b', ' ', ';', ';', '"', '"', '\n', '\r', '\xC3'};
+  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1);
+  std::uniform_int_distribution<int> length(0, 120);
+  for (int round = 0; round < 20000; ++round) {
+    std::string s;
+    // Lines of equal shape make most inputs pass the cell count check, so
+    // that cells get compared and not only errors.
+    const int len = length(rng);
+    for (int i = 0; i < len; ++i) s += alphabet[pick(rng)];
+    if (round % 2 == 0) {
+      const std::string one = s.substr(0, s.find('\n')) + "\n";
+      s = one + one + one + s;
+    }
+    const Read want = ReferenceRead(s);
+    const Read got = ReadText(s);
+    ASSERT_EQ(got.error, want.error) << testing::PrintToString(s);
+    ASSERT_EQ(got.lines, want.lines) << testing::PrintToString(s);
+  }
+}
+
+}  // namespace
+}  // namespace vismaparse
