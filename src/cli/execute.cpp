@@ -1,0 +1,64 @@
+#include "cli/execute.h"
+
+#include "cli/find.h"
+#include "cli/help.h"
+#include "cli/help_command.h"
+
+namespace cli {
+namespace {
+
+// Attached in this order before every lookup.
+constexpr BuiltIn kBuiltIns[] = {AttachHelpCommand};
+
+// Options, help, argument check and run handler of the command found.
+base::MaybeError executeFound(Command& cmd, const Words& args, const Streams& io) {
+  AttachHelpFlag(cmd);
+  Words positional = args;
+  if (!cmd.DisableFlagParsing) {
+    base::Result<Words> parsed = cmd.Flags().Parse(args);
+    if (parsed.error) return parsed.error;
+    positional = std::move(parsed.value);
+  }
+  const base::Result<bool> help = cmd.Flags().GetBool("help");
+  if (help.error) return help.error;
+  if (help.value || !cmd.Runnable()) {
+    io.Out << HelpText(cmd);
+    return std::nullopt;
+  }
+  if (cmd.Args) {
+    if (base::MaybeError err = cmd.Args(cmd, positional)) return err;
+  }
+  // The handler may log straight to the error stream's file; nothing of ours
+  // may be pending there.
+  io.Err.flush();
+  return cmd.Run(cmd, positional, io);
+}
+
+}  // namespace
+
+void AttachHelpFlag(Command& cmd) {
+  FlagSet& flags = cmd.Flags();
+  if (flags.Lookup("help") != nullptr) return;
+  const std::string name = cmd.Name();
+  flags.BoolP("help", flags.LookupShorthand("h") ? "" : "h", false,
+              "help for " + (name.empty() ? std::string("this command") : name));
+}
+
+base::MaybeError Execute(Command& root, const Words& args, const Streams& io) {
+  for (const BuiltIn attach : kBuiltIns) attach(root, args);
+
+  const Found found = Find(root, args);
+  if (found.Error) {
+    io.Err << "Error: " + found.Error->message + "\nRun '" + found.Cmd->CommandPath() + " --help' for usage.\n";
+    io.Err.flush();
+    return found.Error;
+  }
+  base::MaybeError err = executeFound(*found.Cmd, found.Args, io);
+  if (err) {
+    io.Err << "Error: " + err->message + "\n" + UsageText(*found.Cmd) + "\n";
+    io.Err.flush();
+  }
+  return err;
+}
+
+}  // namespace cli

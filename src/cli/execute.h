@@ -1,0 +1,28 @@
+// Running a command tree once: built-in parts, lookup, option parsing,
+// argument check, run handler, help, and the error report.
+#ifndef TALLYFOX_CLI_EXECUTE_H_
+#define TALLYFOX_CLI_EXECUTE_H_
+
+#include "base/error.h"
+#include "cli/command.h"
+
+namespace cli {
+
+// A built-in part of every tree, attached to the root at the start of
+// Execute, in a fixed order. `args` are the words of this run, for parts
+// that exist only while the words invoke them.
+using BuiltIn = void (*)(Command& root, const Words& args);
+
+// Executes the tree of `root` with the words after the program name. Help
+// goes to io.Out; the error report goes to io.Err, flushed after each
+// message. Returns the error that ended the run, already reported, or
+// nothing.
+base::MaybeError Execute(Command& root, const Words& args, const Streams& io);
+
+// Declares -h/--help ("help for <name>") on `cmd` unless it has a "help"
+// option; the shorthand is left off when another option holds "h".
+void AttachHelpFlag(Command& cmd);
+
+}  // namespace cli
+
+#endif  // TALLYFOX_CLI_EXECUTE_H_

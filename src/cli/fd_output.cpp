@@ -1,0 +1,66 @@
+#include "cli/fd_output.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace cli {
+namespace {
+
+// Keeps every in-buffer count within what pbump takes.
+constexpr std::size_t kMaxCapacity = std::size_t{1} << 30;
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+FdOutput::FdOutput(int fd, std::size_t capacity) : fd_(fd), buffer_(std::clamp<std::size_t>(capacity, 1, kMaxCapacity)) {
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+FdOutput::~FdOutput() { drain(); }
+
+bool FdOutput::drain() {
+  const auto pending = static_cast<std::size_t>(pptr() - pbase());
+  const bool ok = writeAll(fd_, pbase(), pending);
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return ok;
+}
+
+FdOutput::int_type FdOutput::overflow(int_type c) {
+  const bool ok = drain();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return ok ? traits_type::not_eof(c) : traits_type::eof();
+}
+
+std::streamsize FdOutput::xsputn(const char* s, std::streamsize n) {
+  if (n <= 0) return 0;
+  const auto size = static_cast<std::size_t>(n);
+  if (size > static_cast<std::size_t>(epptr() - pptr())) {
+    if (!drain()) return 0;
+    // A piece larger than the whole buffer goes out directly.
+    if (size >= buffer_.size()) return writeAll(fd_, s, size) ? n : 0;
+  }
+  std::memcpy(pptr(), s, size);
+  pbump(static_cast<int>(size));
+  return n;
+}
+
+int FdOutput::sync() { return drain() ? 0 : -1; }
+
+}  // namespace cli

@@ -1,0 +1,58 @@
+#include "cli/help_command.h"
+
+#include <memory>
+
+#include "cli/execute.h"
+#include "cli/find.h"
+#include "cli/help.h"
+#include "text/quote.h"
+
+namespace cli {
+namespace {
+
+Command& rootOf(Command& cmd) {
+  Command* c = &cmd;
+  while (c->Parent() != nullptr) c = c->Parent();
+  return *c;
+}
+
+// [`a` `b`]: each word back-quoted (or double-quoted when it cannot be).
+std::string topicList(const Words& words) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += text::QuoteBackquoted(words[i]);
+  }
+  return out + "]";
+}
+
+base::MaybeError runHelp(Command& self, const Words& args, const Streams& io) {
+  Command& root = rootOf(self);
+  const Found found = Find(root, args);
+  if (found.Error) {
+    io.Err << "Unknown help topic " + topicList(args) + "\n" + UsageText(root);
+    io.Err.flush();
+    return std::nullopt;
+  }
+  AttachHelpFlag(*found.Cmd);
+  io.Out << HelpText(*found.Cmd);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void AttachHelpCommand(Command& root, const Words&) {
+  if (!root.HasSubCommands()) return;
+  for (const auto& sub : root.Commands()) {
+    if (sub->IsHelpCommand) return;
+  }
+  auto help = std::make_unique<Command>(
+      "help [command]", "Help about any command",
+      "Help provides help for any command in the application.\nSimply type " + root.Name() +
+          " help [path to command] for full details.");
+  help->IsHelpCommand = true;
+  help->Run = runHelp;
+  root.AddCommand(std::move(help));
+}
+
+}  // namespace cli

@@ -1,0 +1,40 @@
+#include "cmd/outlays.h"
+
+#include <string>
+#include <vector>
+
+#include "cli/args.h"
+#include "cmd/report.h"
+#include "log/log.h"
+
+namespace cmd {
+namespace {
+
+constexpr int64_t kDefaultAccount = 2820;
+
+// The run handler, bound to the names its options were declared under.
+cli::RunFunc outlaysRun(std::string units_name, std::string account_name) {
+  return [units_name, account_name](cli::Command& cmd, const cli::Words& args,
+                                    const cli::Streams& io) -> base::MaybeError {
+    const std::string& filePath = args.at(0);  // the argument check let exactly one through
+    base::Result<std::vector<std::string>> units = cmd.Flags().GetStringArray(units_name);
+    if (units.error) diag::Error("get --units flag", units.error->message);
+    base::Result<int64_t> accountNumber = cmd.Flags().GetInt(account_name);
+    if (accountNumber.error) diag::Error("get --account flag", accountNumber.error->message);
+    return RunOutlayReport(filePath, units.value, accountNumber.value, io.Out);
+  };
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> OutlayCmd() {
+  auto c = std::make_unique<cli::Command>("outlays [file]", "This command analyses outlays in the provided file");
+  c->Args = cli::ExactArgs(1);
+  c->Run = outlaysRun(std::string(unitsFlagName), std::string(accountNumberFlagName));
+  c->Flags().StringArray(std::string(unitsFlagName), {""},
+                         "The organizational units to analyse. Omit to include all");
+  c->Flags().Int(std::string(accountNumberFlagName), kDefaultAccount, "The account number which tracks outlays");
+  return c;
+}
+
+}  // namespace cmd

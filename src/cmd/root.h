@@ -1,0 +1,21 @@
+// The root of the command tree and the program's entry into it.
+#ifndef TALLYFOX_CMD_ROOT_H_
+#define TALLYFOX_CMD_ROOT_H_
+
+#include "cli/command.h"
+
+namespace cmd {
+
+// The root command "tallyfox". It has no action of its own: executed
+// without a subcommand it shows its help.
+extern cli::Command rootCmd;
+
+// Executes the tree once with the process's arguments (every word after the
+// program name). Standard output is written at the end in large pieces.
+// When the run ends with an error, which the tree has reported, the process
+// ends with exit status 1; otherwise Execute returns.
+void Execute(int argc, char** argv);
+
+}  // namespace cmd
+
+#endif  // TALLYFOX_CMD_ROOT_H_
