@@ -1,0 +1,169 @@
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "vismaparse/vismaparse.h"
+
+namespace {
+
+const std::string kData = TALLYFOX_TEST_DATA;
+
+// Runs f with standard error sent to a temporary file; returns what it got.
+template <class F>
+std::string CaptureStderr(F&& f) {
+  std::FILE* tmp = std::tmpfile();
+  EXPECT_NE(tmp, nullptr);
+  const int saved = ::dup(STDERR_FILENO);
+  ::dup2(::fileno(tmp), STDERR_FILENO);
+  f();
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  std::string out;
+  std::rewind(tmp);
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, tmp)) > 0;) out.append(chunk, n);
+  std::fclose(tmp);
+  return out;
+}
+
+// A fresh directory under /tmp, removed with its files at the end.
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/vismaparse-test-XXXXXX";
+    path_ = ::mkdtemp(name);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string file(const char* name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+TEST(LoadSheet, ReadsAnExportFile) {
+  base::Result<types::Organization> got;
+  const std::string err = CaptureStderr([&] { got = vismaparse::LoadSheet(kData + "/export.csv"); });
+  ASSERT_TRUE(got.ok()) << got.error->message;
+  ASSERT_EQ(got.value.Accounts.size(), 2u);
+
+  const types::LedgerAccount& bank = got.value.Accounts[0];
+  EXPECT_EQ(bank.AccountNumber, 1930);
+  EXPECT_EQ(bank.Name, "F\xC3\xB6retagskonto");
+  ASSERT_EQ(bank.Rows.size(), 1u);
+  EXPECT_EQ(bank.Rows[0].Debet, 100000);
+
+  const types::LedgerAccount& outlays = got.value.Accounts[1];
+  EXPECT_EQ(outlays.AccountNumber, 2820);
+  EXPECT_EQ(outlays.Name, "Kortfristiga skulder till anst\xC3\xA4llda");
+  ASSERT_EQ(outlays.Rows.size(), 2u);
+  EXPECT_EQ(outlays.Rows[0].Verification.String(), "A12");
+  EXPECT_EQ(outlays.Rows[0].Description, "Utl\xC3\xA4gg; t\xC3\xA5g");
+  EXPECT_EQ(outlays.Rows[0].Kredit, 35000);
+  EXPECT_EQ(outlays.Rows[0].OrganizationUnit, "Ekonomi");
+  EXPECT_EQ(outlays.Rows[1].Verification.String(), "B7");
+  EXPECT_EQ(outlays.Rows[1].LinkedVerifications, (std::vector<types::Verification>{{"A", 12}}));
+  EXPECT_EQ(outlays.Rows[1].Debet, 35000);
+
+  // One diagnostic for the block whose account cell is no number; the
+  // error text is quoted because it holds spaces and quotes.
+  const std::regex stamp(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )");
+  ASSERT_GE(err.size(), 20u) << err;
+  EXPECT_TRUE(std::regex_match(err.substr(0, 20), stamp)) << err;
+  EXPECT_EQ(err.substr(20),
+            R"(ERROR construct bookeeping account err="parse integer: parsing \"L\\xf6ner\": invalid syntax")"
+            "\n");
+}
+
+TEST(LoadSheet, OnlyAccountGivesTheSameAccountsAndDiagnostics) {
+  base::Result<types::Organization> all, only;
+  const std::string all_err = CaptureStderr([&] { all = vismaparse::LoadSheet(kData + "/export.csv"); });
+  const std::string only_err = CaptureStderr(
+      [&] { only = vismaparse::LoadSheet(kData + "/export.csv", vismaparse::LoadOptions{2820}); });
+  ASSERT_TRUE(only.ok());
+  ASSERT_EQ(only.value.Accounts.size(), 1u);
+  EXPECT_EQ(only.value.Accounts[0], all.value.Accounts[1]);
+  EXPECT_EQ(only_err.substr(20), all_err.substr(20));
+}
+
+TEST(LoadSheet, CellCountErrorAfterAQuotedCellOverLines) {
+  const auto got = vismaparse::LoadSheet(kData + "/bad-count.csv");
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error->message, "record on line 4: wrong number of fields");
+  EXPECT_TRUE(got.value.Accounts.empty());
+}
+
+TEST(LoadSheet, FileErrors) {
+  const std::string missing = kData + "/no-such-export.csv";
+  auto got = vismaparse::LoadSheet(missing);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error->message, "open " + missing + ": no such file or directory");
+
+  got = vismaparse::LoadSheet(kData);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error->message, "read " + kData + ": is a directory");
+  EXPECT_TRUE(got.value.Accounts.empty());
+}
+
+TEST(LoadSheet, PermissionDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may read any file";
+  TempDir dir;
+  const std::string path = dir.file("locked.csv");
+  std::ofstream(path) << "Konto;x\n";
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  const auto got = vismaparse::LoadSheet(path);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error->message, "open " + path + ": permission denied");
+}
+
+TEST(LoadSheet, EmptyFile) {
+  TempDir dir;
+  const std::string path = dir.file("empty.csv");
+  std::ofstream{path};
+  const auto got = vismaparse::LoadSheet(path);
+  EXPECT_TRUE(got.ok());
+  EXPECT_TRUE(got.value.Accounts.empty());
+}
+
+TEST(LoadSheet, ReadsAPipeOfUnknownSize) {
+  TempDir dir;
+  const std::string path = dir.file("export.fifo");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+
+  // Enough lines to outgrow the first buffer several times.
+  std::ostringstream text;
+  text << "Konto;Ver;Datum;Text;;;;;;;;\n2820 Utl\xC3\xA4gg;;;;;;;;;;;\n;;;;;;;;;;;\n";
+  const int rows = 20000;
+  for (int i = 1; i <= rows; ++i) text << ";A" << i << ";2026-01-05;Receipt;;;;;;;1,00;\n";
+  text << ";;;;;;;;;;;\nSumma;;;;;;;;;;;\n";
+  const std::string bytes = text.str();
+  ASSERT_GT(bytes.size(), 4u * 64 * 1024);
+
+  std::thread writer([&] {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  const auto got = vismaparse::LoadSheet(path);
+  writer.join();
+  ASSERT_TRUE(got.ok()) << got.error->message;
+  ASSERT_EQ(got.value.Accounts.size(), 1u);
+  ASSERT_EQ(got.value.Accounts[0].Rows.size(), static_cast<std::size_t>(rows));
+  EXPECT_EQ(got.value.Accounts[0].Rows.back().Verification.String(), "A" + std::to_string(rows));
+}
+
+}  // namespace
