@@ -1,0 +1,137 @@
+#include "cli/find.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/suggest.h"
+#include "tree.h"
+
+namespace cli {
+namespace {
+
+struct FindCase {
+  Words args;
+  std::string path;
+  Words rest;
+  std::string error;  // empty: none
+};
+
+TEST(Find, DescendsByTheFirstCandidateWord) {
+  const FindCase cases[] = {
+      {{}, "app", {}, ""},
+      {{"run", "x"}, "app run", {"x"}, ""},
+      {{"run"}, "app run", {}, ""},
+      {{"serve", "web", "a"}, "app serve web", {"a"}, ""},
+      {{"serve", "nosuch"}, "app serve", {"nosuch"}, ""},  // the default check only fails at the root
+      {{"run", "run"}, "app run", {"run"}, ""},
+      {{"", "run", "x"}, "app run", {"", "x"}, ""},
+      {{"secret"}, "app secret", {}, ""},  // hidden commands can still be named
+      {{"-t", "run", "x"}, "app run", {"-t", "x"}, ""},
+      {{"--toggle", "run"}, "app run", {"--toggle"}, ""},
+      {{"-t=false", "run"}, "app run", {"-t=false"}, ""},
+      // Options the root does not know are taken to carry a value.
+      {{"--count", "5", "run", "x"}, "app run", {"--count", "5", "x"}, ""},
+      {{"--count=5", "run", "x"}, "app run", {"--count=5", "x"}, ""},
+      {{"-c", "5", "run", "x"}, "app run", {"-c", "5", "x"}, ""},
+      {{"-h", "run"}, "app", {"-h", "run"}, ""},
+      {{"--help", "run"}, "app", {"--help", "run"}, ""},
+      {{"--count", "run", "run", "x"}, "app run", {"--count", "run", "x"}, ""},
+      {{"run", "--count", "run", "x"}, "app run", {"--count", "run", "x"}, ""},
+      // Longer option words and "-" alone are passed over without a value.
+      {{"-xy", "run"}, "app run", {"-xy"}, ""},
+      {{"-", "run"}, "app run", {"-"}, ""},
+      {{"--", "run"}, "app", {"--", "run"}, ""},
+      {{"run", "--", "-weird.csv"}, "app run", {"--", "-weird.csv"}, ""},
+      {{"x"}, "app", {"x"}, R"(unknown command "x" for "app")"},
+      {{"-t", "x", "run"}, "app", {"-t", "x", "run"}, R"(unknown command "x" for "app")"},
+      {{"RUN", "x"}, "app", {"RUN", "x"}, "unknown command \"RUN\" for \"app\"\n\nDid you mean this?\n\trun\n"},
+      {{"ru\xff"}, "app", {"ru\xff"}, "unknown command \"ru\\xff\" for \"app\""},
+  };
+  for (const FindCase& c : cases) {
+    testing::Tree t;
+    const Found f = Find(t.root, c.args);
+    const std::string where = ::testing::PrintToString(c.args);
+    EXPECT_EQ(f.Cmd->CommandPath(), c.path) << where;
+    EXPECT_EQ(f.Args, c.rest) << where;
+    EXPECT_EQ(f.Error ? f.Error->message : "", c.error) << where;
+  }
+}
+
+TEST(Find, MatchesAliasesButNeverAbbreviations) {
+  testing::Tree t;
+  t.root.Commands()[0]->Aliases = {"go"};
+  EXPECT_EQ(Find(t.root, {"go", "x"}).Cmd->CommandPath(), "app run");
+  EXPECT_TRUE(Find(t.root, {"ru", "x"}).Error);
+}
+
+TEST(Find, RootWithoutSubcommandsTakesAnyWords) {
+  Command root("solo");
+  const Found f = Find(root, {"a", "b"});
+  EXPECT_EQ(f.Cmd, &root);
+  EXPECT_FALSE(f.Error);
+}
+
+TEST(Levenshtein, CountsByteEdits) {
+  struct Case {
+    const char* a;
+    const char* b;
+    std::size_t d;
+  };
+  const Case cases[] = {
+      {"", "", 0},        {"a", "", 1},          {"", "abc", 3},           {"outlay", "outlays", 1},
+      {"outlsy", "outlays", 2}, {"kitten", "sitting", 3}, {"outlays", "completion", 8}, {"é", "e", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Levenshtein(c.a, c.b), c.d) << c.a << " " << c.b;
+    EXPECT_EQ(Levenshtein(c.b, c.a), c.d) << c.b << " " << c.a;
+  }
+}
+
+TEST(LowerCase, MapsUnicodeAndReplacesBrokenBytes) {
+  EXPECT_EQ(LowerCase("OUTLAYS"), "outlays");
+  EXPECT_EQ(LowerCase("ÅÄÖ"), "åäö");
+  EXPECT_EQ(LowerCase("a\xff"), "a\xef\xbf\xbd");
+}
+
+TEST(SuggestionText, OffersCloseOrPrefixedAvailableCommands) {
+  struct Case {
+    const char* typed;
+    const char* want;
+  };
+  const char* kRun = "\n\nDid you mean this?\n\trun\n";
+  const Case cases[] = {
+      {"RUN", kRun},
+      {"rn", kRun},       // distance 1
+      {"rxx", kRun},      // distance 2
+      {"rxxx", ""},       // distance 3 and no prefix
+      {"r", kRun},        // prefix
+      {"serv", "\n\nDid you mean this?\n\tserve\n"},
+      {"SERVE-ME", ""},
+      {"hel", ""},        // the help command is never offered
+      {"stu", ""},        // nor a command that can do nothing
+      {"secret", ""},     // nor a hidden one
+      {"x", ""},
+  };
+  for (const Case& c : cases) {
+    testing::Tree t;
+    auto help = std::make_unique<Command>("help [command]", "Help about any command");
+    help->IsHelpCommand = true;
+    help->Run = [](Command&, const Words&, const Streams&) -> base::MaybeError { return std::nullopt; };
+    t.root.AddCommand(std::move(help));
+    EXPECT_EQ(SuggestionText(t.root, c.typed), c.want) << c.typed;
+  }
+}
+
+TEST(SuggestionText, ListsSeveralInOrderOfAttachment) {
+  Command root("app");
+  for (const char* name : {"sort", "port", "part"}) {
+    auto c = std::make_unique<Command>(name);
+    c->Run = [](Command&, const Words&, const Streams&) -> base::MaybeError { return std::nullopt; };
+    root.AddCommand(std::move(c));
+  }
+  EXPECT_EQ(SuggestionText(root, "pot"), "\n\nDid you mean this?\n\tsort\n\tport\n\tpart\n");
+}
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,69 @@
+// A small generic command tree for the framework's tests.
+#ifndef TALLYFOX_TESTS_CLI_TREE_H_
+#define TALLYFOX_TESTS_CLI_TREE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/command.h"
+
+namespace cli::testing {
+
+// What the handler of "run" saw.
+struct RunCall {
+  bool called = false;
+  Words args;
+  std::vector<std::string> units;
+  int64_t count = 0;
+};
+
+// app                 root, --toggle/-t, no handler
+// ├── run [file]      exactly one argument, --unit (list), --count (int, 3)
+// ├── serve           no handler; one subcommand "web"
+// │   └── web         handler
+// ├── stub            neither handler nor subcommands: never available
+// └── secret          hidden, handler
+struct Tree {
+  bool toggle = false;
+  RunCall call;
+  Command root{"app", "An app", "App does things.\nSecond line.  \n"};
+
+  Tree() {
+    root.Flags().BoolVarP(&toggle, "toggle", "t", false, "Help message for toggle");
+
+    auto run = std::make_unique<Command>("run [file]", "Run a file");
+    run->Args = ExactArgs(1);
+    run->Flags().StringArray("unit", {""}, "Units to keep");
+    run->Flags().Int("count", 3, "How many");
+    run->Run = [this](Command& cmd, const Words& args, const Streams& io) -> base::MaybeError {
+      call.called = true;
+      call.args = args;
+      call.units = cmd.Flags().GetStringArray("unit").value;
+      call.count = cmd.Flags().GetInt("count").value;
+      io.Out << "ran " << args.at(0) << "\n";
+      if (args.at(0) == "fail") return base::Fail("it failed");
+      return std::nullopt;
+    };
+    root.AddCommand(std::move(run));
+
+    auto serve = std::make_unique<Command>("serve", "Serve things");
+    auto web = std::make_unique<Command>("web", "Serve the web");
+    web->Run = [](Command&, const Words&, const Streams&) -> base::MaybeError { return std::nullopt; };
+    serve->AddCommand(std::move(web));
+    root.AddCommand(std::move(serve));
+
+    root.AddCommand(std::make_unique<Command>("stub", "Does nothing"));
+
+    auto secret = std::make_unique<Command>("secret", "Hidden one");
+    secret->Hidden = true;
+    secret->Run = [](Command&, const Words&, const Streams&) -> base::MaybeError { return std::nullopt; };
+    root.AddCommand(std::move(secret));
+  }
+};
+
+}  // namespace cli::testing
+
+#endif  // TALLYFOX_TESTS_CLI_TREE_H_
