@@ -1,0 +1,119 @@
+// The export dialect reader on arbitrary bytes, checked against the plain
+// reader of reference_dialect.h (cells and the exact cell-count error with
+// its physical line), and for two properties of the dialect:
+//  - CR LF line ends read like LF ones, and a CR at the very end of the
+//    file is dropped;
+//  - quoting a cell that holds no quote, separator or line end changes
+//    nothing: the lines read back from their own text, written once with
+//    such cells bare and once with every cell quoted, are the lines again.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.h"
+#include "reference_dialect.h"
+#include "vismaparse/buffer.h"
+#include "vismaparse/dialect.h"
+
+namespace {
+
+using fuzzing::Table;
+
+struct Read {
+  Table lines;
+  std::string error;
+
+  bool operator==(const Read&) const = default;
+};
+
+Read ReadFast(std::string_view bytes) {
+  Read out;
+  auto sheet = vismaparse::readSheet(vismaparse::bufferOf(bytes));
+  if (!sheet.ok()) {
+    out.error = sheet.error->message;
+    return out;
+  }
+  const vismaparse::Lines lines(sheet.value);
+  std::vector<std::string_view> cells;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines.cells(i, cells);
+    FUZZ_CHECK(cells.size() == lines.columns());
+    for (std::size_t c = 0; c < cells.size(); ++c) FUZZ_CHECK(lines.cell(i, c) == cells[c]);
+    out.lines.emplace_back(cells.begin(), cells.end());
+  }
+  return out;
+}
+
+bool Plain(const std::string& cell) {
+  return cell.find_first_of("\";\r\n") == std::string::npos;
+}
+
+// The text of `lines`, every line ended by LF. Cells that need it are
+// quoted; with `quote_all`, every cell is.
+std::string Write(const Table& lines, bool quote_all) {
+  std::string out;
+  for (const auto& line : lines) {
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      if (c > 0) out += ';';
+      const std::string& cell = line[c];
+      // A line of one empty cell would be an empty line, which reads as
+      // nothing.
+      const bool alone_empty = line.size() == 1 && cell.empty();
+      if (!quote_all && !alone_empty && Plain(cell)) {
+        out += cell;
+        continue;
+      }
+      out += '"';
+      for (char ch : cell) {
+        if (ch == '"') out += '"';
+        out += ch;
+      }
+      out += '"';
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  const Read fast = ReadFast(input);
+  const fuzzing::ReferenceSheet ref = fuzzing::ReferenceRead(input);
+  FUZZ_CHECK(fast.error == ref.error);
+  FUZZ_CHECK(fast.lines == ref.lines);
+
+  // CR LF against LF, on the input without its CRs.
+  std::string lf;
+  for (char c : input) {
+    if (c != '\r') lf += c;
+  }
+  std::string crlf;
+  for (char c : lf) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  const Read from_lf = ReadFast(lf);
+  FUZZ_CHECK(ReadFast(crlf) == from_lf);
+  FUZZ_CHECK(ReadFast(lf + "\r") == from_lf);
+
+  // A cell can hold CR LF (from CR CR LF inside quotes), which no text
+  // reads back as such: such lines are not written again.
+  bool writable = fast.error.empty();
+  for (const auto& line : fast.lines) {
+    for (const std::string& cell : line) writable = writable && cell.find("\r\n") == std::string::npos;
+  }
+  if (writable) {
+    const Read bare = ReadFast(Write(fast.lines, false));
+    FUZZ_CHECK(bare.error.empty());
+    FUZZ_CHECK(bare.lines == fast.lines);
+    const Read quoted = ReadFast(Write(fast.lines, true));
+    FUZZ_CHECK(quoted.error.empty());
+    FUZZ_CHECK(quoted.lines == fast.lines);
+  }
+  return 0;
+}

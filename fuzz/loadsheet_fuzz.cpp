@@ -1,0 +1,128 @@
+// LoadSheet over a file holding arbitrary bytes (a memfd, reopened by its
+// /proc path, so no disk is touched).
+//
+// Properties: the file load equals the in-memory load of the same bytes;
+// loading only one account gives that account's blocks of the full load and
+// exactly the full load's block diagnostics; CR LF loads like LF; every row
+// read has a one-letter series, a present unit and no invoices; every block
+// diagnostic is one of the two a block can get.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.h"
+#include "types/types.h"
+#include "vismaparse/buffer.h"
+#include "vismaparse/load.h"
+#include "vismaparse/vismaparse.h"
+
+namespace {
+
+struct Load {
+  types::Organization org;
+  std::optional<std::string> error;
+  std::vector<std::string> block_errors;
+
+  bool operator==(const Load&) const = default;
+};
+
+Load LoadBytes(std::string_view bytes, std::optional<int64_t> only = std::nullopt) {
+  Load out;
+  vismaparse::LoadOptions options;
+  options.only_account = only;
+  auto r = vismaparse::loadBuffer(vismaparse::bufferOf(bytes), options,
+                                  [&](const base::Error& e) { out.block_errors.push_back(e.message); });
+  out.org = std::move(r.value);
+  if (r.error) out.error = r.error->message;
+  return out;
+}
+
+bool OneLetter(const std::string& s) {
+  return s.size() == 1 && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'));
+}
+
+int Memfd() {
+  static const int fd = [] {
+    const int f = memfd_create("export", 0);
+    if (f < 0) std::abort();
+    return f;
+  }();
+  return fd;
+}
+
+std::string WithoutCr(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c != '\r') out += c;
+  }
+  return out;
+}
+
+std::string ToCrLf(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  const int fd = Memfd();
+  FUZZ_CHECK(ftruncate(fd, 0) == 0);
+  FUZZ_CHECK(pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const base::Result<types::Organization> file = vismaparse::LoadSheet(path);
+
+  const Load full = LoadBytes(input);
+  FUZZ_CHECK(file.value == full.org);
+  FUZZ_CHECK(file.error.has_value() == full.error.has_value());
+  if (file.error) {
+    FUZZ_CHECK(file.error->message == *full.error);
+    FUZZ_CHECK(full.org.Accounts.empty() && full.block_errors.empty());
+  }
+
+  for (const std::string& e : full.block_errors) {
+    FUZZ_CHECK(e == "invalid input table" || e.rfind("parse integer: parsing \"", 0) == 0);
+  }
+  std::set<int64_t> numbers{2820};
+  for (const types::LedgerAccount& a : full.org.Accounts) {
+    numbers.insert(a.AccountNumber);
+    for (const types::LedgerAccountRow& r : a.Rows) {
+      FUZZ_CHECK(OneLetter(r.Verification.Series));
+      FUZZ_CHECK(r.OrganizationUnit.has_value());
+      FUZZ_CHECK(r.LinkedInvoices.empty());
+      for (const types::Verification& v : r.LinkedVerifications) FUZZ_CHECK(OneLetter(v.Series));
+    }
+  }
+
+  // Loading one account: its blocks, in order, and the same diagnostics.
+  int checked = 0;
+  for (int64_t number : numbers) {
+    if (++checked > 3) break;
+    const Load one = LoadBytes(input, number);
+    FUZZ_CHECK(one.error == full.error);
+    FUZZ_CHECK(one.block_errors == full.block_errors);
+    std::vector<types::LedgerAccount> want;
+    for (const types::LedgerAccount& a : full.org.Accounts) {
+      if (a.AccountNumber == number) want.push_back(a);
+    }
+    FUZZ_CHECK(one.org.Accounts == want);
+  }
+
+  const std::string lf = WithoutCr(input);
+  FUZZ_CHECK(LoadBytes(ToCrLf(lf)) == LoadBytes(lf));
+  return 0;
+}
