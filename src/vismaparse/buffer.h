@@ -4,12 +4,15 @@
 #define TALLYFOX_VISMAPARSE_BUFFER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace vismaparse {
 
@@ -60,6 +63,7 @@ class RawArray {
     if (grown == nullptr) return false;
     data_ = static_cast<T*>(grown);
     capacity_ = capacity;
+    adviseHugePages(grown, bytes);
     return true;
   }
   // n <= capacity().
@@ -79,6 +83,19 @@ class RawArray {
   }
 
  private:
+  // Asks for 2 MB pages on the 2 MB-aligned inside of a large block. Filling
+  // fresh 4 KB pages costs a fault and a page clearing each, which took more
+  // time than all the parsing of an export; huge pages cut the faults
+  // 512-fold. Only advice: where the system gives none, nothing changes.
+  static void adviseHugePages(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
+    if (bytes < 2 * kHuge) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

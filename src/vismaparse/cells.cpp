@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "text/quote.h"
 #include "vismaparse/date.h"
 #include "vismaparse/integer.h"
 #include "vismaparse/pattern.h"
@@ -16,7 +17,7 @@ base::Result<types::Verification> referenceAt(std::string_view text, const Refer
 }
 
 base::Error amountError(std::string_view text, const char* what) {
-  return base::Error{"parse amount: " + std::string(text) + ": " + what};
+  return base::Error{"parse amount: parsing " + text::Quote(text) + ": " + what};
 }
 
 }  // namespace

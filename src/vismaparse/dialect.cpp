@@ -3,7 +3,11 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
+// The block scan uses SSE2, which every x86-64 has; elsewhere, or with
+// TALLYFOX_NO_SIMD defined (to test the fallback), bytes are scanned one by
+// one.
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(TALLYFOX_NO_SIMD)
+#define TALLYFOX_SSE2_SCAN 1
 #include <emmintrin.h>
 #endif
 
@@ -15,27 +19,43 @@ namespace {
 // of cells is one more than its ';', so plain lines are counted without
 // looking at them cell by cell.
 std::size_t scanPlain(const char* b, std::size_t p, std::size_t n, std::size_t& semis) {
-#if defined(__SSE2__)
-  // 16 bytes per step: ';' are counted with popcount, '\n' and '"' stop the
-  // scan. Exports run at about one ';' per 6 bytes, so visiting separators
-  // one by one would cost more than the whole rest of the load.
+#if defined(TALLYFOX_SSE2_SCAN)
+  // 16 bytes per step: '\n' and '"' stop the scan, ';' are counted. Exports
+  // run at about one ';' per 6 bytes, so visiting separators one by one
+  // would cost more than the rest of the load. The count is kept in SSE
+  // registers (psadbw sums the 0/1 bytes of a compare), since x86-64 has
+  // no popcount instruction without -mpopcnt and the library call for
+  // __builtin_popcount cost as much as the scan itself.
   const __m128i semi = _mm_set1_epi8(';');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i quote = _mm_set1_epi8('"');
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i count = zero;  // two 64-bit lanes of ';' seen
+  auto total = [&count] {
+    return static_cast<std::size_t>(_mm_cvtsi128_si64(count)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(count, count)));
+  };
   while (n - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
-    const auto semis_here = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, semi)));
+    const __m128i is_semi = _mm_and_si128(_mm_cmpeq_epi8(v, semi), one);
     const auto stops = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, quote))));
     if (stops == 0) {
-      semis += static_cast<std::size_t>(__builtin_popcount(semis_here));
+      count = _mm_add_epi64(count, _mm_sad_epu8(is_semi, zero));
       p += 16;
       continue;
     }
+    // Only the ';' before the stop count: keep bytes [0, k).
     const int k = __builtin_ctz(stops);
-    semis += static_cast<std::size_t>(__builtin_popcount(semis_here & ((1u << k) - 1)));
+    alignas(16) static constexpr unsigned char kBefore[32] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBefore + 16 - k));
+    count = _mm_add_epi64(count, _mm_sad_epu8(_mm_and_si128(is_semi, keep), zero));
+    semis += total();
     return p + static_cast<std::size_t>(k);
   }
+  semis += total();
 #endif
   for (; p < n; ++p) {
     const char c = b[p];
@@ -143,6 +163,7 @@ base::Result<Sheet> readSheet(Buffer bytes) {
   std::size_t n = sheet.bytes.size();
   // A last line without LF drops one CR at its very end.
   if (n > 0 && b[n - 1] == '\r') --n;
+  sheet.text_size = n;
 
   uint64_t physical = 1;  // the physical line the next line begins on
   std::size_t pos = 0;
@@ -165,14 +186,14 @@ base::Result<Sheet> readSheet(Buffer bytes) {
     }
 
     std::size_t cells;
-    Sheet::LineRef ref;
+    uint64_t ref;
     if (quoted) {
       const std::size_t first = sheet.quoted_cells.size();
       const QuotedLine q = readQuotedLine(b, start, n, sheet.quoted_cells);
       physical += q.newlines;
       pos = q.next;
       cells = q.cells;
-      ref = {first, Sheet::kQuoted};
+      ref = Sheet::kQuoted | first;
     } else {
       std::size_t end = p;
       if (p < n) {
@@ -184,7 +205,7 @@ base::Result<Sheet> readSheet(Buffer bytes) {
       }
       if (end == start) continue;  // an empty line takes no position
       cells = semis + 1;
-      ref = {start, end};
+      ref = start;
     }
 
     if (sheet.lines.empty()) {
@@ -198,38 +219,49 @@ base::Result<Sheet> readSheet(Buffer bytes) {
   return {std::move(sheet), {}};
 }
 
+std::string_view Lines::plainLine(std::size_t i) const {
+  const std::size_t begin = sheet_->lines[first_ + i];
+  const char* const b = sheet_->bytes.data();
+  const std::size_t n = sheet_->text_size;
+  const void* lf = std::memchr(b + begin, '\n', n - begin);
+  if (lf == nullptr) return {b + begin, n - begin};
+  std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - b);
+  if (end > begin && b[end - 1] == '\r') --end;
+  return {b + begin, end - begin};
+}
+
 std::string_view Lines::cell(std::size_t i, std::size_t col) const {
-  const Sheet::LineRef& ref = sheet_->lines[first_ + i];
-  if (ref.end == Sheet::kQuoted) return sheet_->quoted_cells[ref.begin + col];
-  const char* p = sheet_->bytes.data() + ref.begin;
-  const char* const e = sheet_->bytes.data() + ref.end;
-  for (std::size_t c = 0; c < col; ++c) {
-    p = static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(e - p))) + 1;
+  const uint64_t ref = sheet_->lines[first_ + i];
+  if (ref & Sheet::kQuoted) return sheet_->quoted_cells[(ref & ~Sheet::kQuoted) + col];
+  // The first cell of a line with several cells ends at a ';' of that line:
+  // no need to find the line's end.
+  if (col == 0 && sheet_->columns > 1) {
+    const char* const p = sheet_->bytes.data() + ref;
+    const char* const semi = static_cast<const char*>(std::memchr(p, ';', sheet_->text_size - ref));
+    return {p, static_cast<std::size_t>(semi - p)};
   }
-  const void* semi = std::memchr(p, ';', static_cast<std::size_t>(e - p));
-  const char* const cell_end = semi ? static_cast<const char*>(semi) : e;
-  return {p, static_cast<std::size_t>(cell_end - p)};
+  std::string_view line = plainLine(i);
+  for (std::size_t c = 0; c < col; ++c) line.remove_prefix(line.find(';') + 1);
+  return line.substr(0, line.find(';'));
 }
 
 void Lines::cells(std::size_t i, std::vector<std::string_view>& out) const {
   out.clear();
-  const Sheet::LineRef& ref = sheet_->lines[first_ + i];
-  if (ref.end == Sheet::kQuoted) {
-    const auto first = sheet_->quoted_cells.begin() + static_cast<std::ptrdiff_t>(ref.begin);
+  const uint64_t ref = sheet_->lines[first_ + i];
+  if (ref & Sheet::kQuoted) {
+    const auto first = sheet_->quoted_cells.begin() + static_cast<std::ptrdiff_t>(ref & ~Sheet::kQuoted);
     out.assign(first, first + static_cast<std::ptrdiff_t>(sheet_->columns));
     return;
   }
-  const char* p = sheet_->bytes.data() + ref.begin;
-  const char* const e = sheet_->bytes.data() + ref.end;
+  std::string_view line = plainLine(i);
   for (;;) {
-    const void* semi = std::memchr(p, ';', static_cast<std::size_t>(e - p));
-    if (semi == nullptr) {
-      out.emplace_back(p, static_cast<std::size_t>(e - p));
+    const std::size_t semi = line.find(';');
+    if (semi == std::string_view::npos) {
+      out.push_back(line);
       return;
     }
-    const char* const s = static_cast<const char*>(semi);
-    out.emplace_back(p, static_cast<std::size_t>(s - p));
-    p = s + 1;
+    out.push_back(line.substr(0, semi));
+    line.remove_prefix(semi + 1);
   }
 }
 

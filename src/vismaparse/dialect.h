@@ -18,22 +18,18 @@ namespace vismaparse {
 // The lines of an export. Cells are views into `bytes`, which the sheet
 // owns; quoted cells have been unescaped in place there.
 //
-// Memory per line is one LineRef (16 bytes): a line without quoted cells is
-// kept as its byte range and split at ';' again when its cells are wanted
-// (only the selected account's rows and every line's first cell ever are).
-// Only the rare lines with quoted cells keep a view per cell, in
-// `quoted_cells`.
+// Memory per line is one 8-byte entry: a line without quoted cells is kept
+// as the offset where it starts, and its end and cells are found again when
+// they are wanted (every line's first cell, and the cells of the selected
+// account's rows). Only the rare lines with quoted cells keep a view per
+// cell, in `quoted_cells`; their entry is kQuoted | the index of their
+// first cell there.
 struct Sheet {
-  struct LineRef {
-    // Plain line: the bytes [begin, end), line end excluded.
-    // Quoted line (end == kQuoted): its cells are quoted_cells[begin ...].
-    uint64_t begin = 0;
-    uint64_t end = 0;
-  };
-  static constexpr uint64_t kQuoted = UINT64_MAX;
+  static constexpr uint64_t kQuoted = uint64_t{1} << 63;
 
   Buffer bytes;
-  RawArray<LineRef> lines;
+  std::size_t text_size = 0;  // bytes.size() less a CR that ends the file
+  RawArray<uint64_t> lines;
   std::vector<std::string_view> quoted_cells;
   std::size_t columns = 0;  // cells per line; 0 when there are no lines
 };
@@ -63,6 +59,9 @@ class Lines {
   void cells(std::size_t i, std::vector<std::string_view>& out) const;
 
  private:
+  // The bytes of plain line i, line end excluded.
+  std::string_view plainLine(std::size_t i) const;
+
   Lines(const Sheet* sheet, std::size_t first, std::size_t count)
       : sheet_(sheet), first_(first), count_(count) {}
 

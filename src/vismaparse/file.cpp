@@ -59,7 +59,7 @@ base::Result<Buffer> readAll(int fd, const std::string& path) {
       if (__builtin_mul_overflow(buf.capacity(), std::size_t{2}, &grown) || !buf.Reserve(grown)) {
         return {Buffer(), systemError("read", path, ENOMEM)};
       }
-    }
+        }
     std::size_t room = buf.capacity() - used;
     if (room > kMaxReadChunk) room = kMaxReadChunk;
     const ssize_t n = ::read(fd, buf.data() + used, room);
