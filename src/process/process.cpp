@@ -75,20 +75,28 @@ std::vector<const LedgerAccountRow*> sortRows(const std::vector<LedgerAccountRow
 
 std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccount& account) {
   std::map<std::string, types::LedgerAccount> out;
-  // Lines of one unit mostly stand together, so the last unit text seen is
-  // remembered and a run of such lines costs neither a lower-casing nor a
-  // lookup.
-  const std::optional<std::string>* lastUnit = nullptr;
+  // An account has few distinct unit texts but many lines, so each text is
+  // lower-cased and looked up in `out` once; later lines with the same text
+  // find their entry by one hash lookup, and a run of lines with the same
+  // text by one comparison. Absent and empty texts share the key "".
+  std::unordered_map<std::string, types::LedgerAccount*> byText;
+  const std::string* lastText = nullptr;
   types::LedgerAccount* last = nullptr;
+  static const std::string kNone;
   for (const LedgerAccountRow& row : account.Rows) {
-    if (last == nullptr || *lastUnit != row.OrganizationUnit) {
-      auto [it, inserted] = out.try_emplace(UnitKey(row.OrganizationUnit));
-      if (inserted) {
-        it->second.Name = account.Name;
-        it->second.AccountNumber = account.AccountNumber;
+    const std::string& text = row.OrganizationUnit ? *row.OrganizationUnit : kNone;
+    if (last == nullptr || *lastText != text) {
+      auto [cached, isNew] = byText.try_emplace(text, nullptr);
+      if (isNew) {
+        auto [it, inserted] = out.try_emplace(LowerCase(text));
+        if (inserted) {
+          it->second.Name = account.Name;
+          it->second.AccountNumber = account.AccountNumber;
+        }
+        cached->second = &it->second;
       }
-      last = &it->second;
-      lastUnit = &row.OrganizationUnit;
+      last = cached->second;
+      lastText = &cached->first;
     }
     last->Rows.push_back(row);
   }
@@ -146,21 +154,31 @@ Validation ValidateOutlays(const types::LedgerAccount& account) {
     self.Kredit = kredit;
   }
 
-  // Pass 3: every entry with an amount left is a fault.
-  Validation v;
+  // Pass 3: every entry with an amount left is a fault. The entries are
+  // ordered by pointer first, so that sorting moves no FaultyOutlay.
+  std::vector<const Entry*> left;
   for (const auto& [key, e] : table) {
-    if (e.Debet == 0 && e.Kredit == 0) continue;
-    FaultyOutlay f;
-    if (e.line != nullptr) f.Row = *e.line;
-    f.Row.Debet = e.Debet;
-    f.Row.Kredit = e.Kredit;
-    f.ContributingVerifications.reserve(e.namedBy.size());
-    for (const Entry* by : e.namedBy) f.ContributingVerifications.push_back(by->line->Verification);
-    v.faults.push_back(std::move(f));
+    if (e.Debet != 0 || e.Kredit != 0) left.push_back(&e);
   }
-  std::sort(v.faults.begin(), v.faults.end(), [](const FaultyOutlay& a, const FaultyOutlay& b) {
-    return verificationLess(a.Row.Verification, b.Row.Verification);
+  // Netting never gives a zero record an amount, so every entry left points
+  // at a line; the empty verification stands in should one not.
+  static const types::Verification kNoVerification;
+  auto verificationOf = [](const Entry* e) -> const types::Verification& {
+    return e->line != nullptr ? e->line->Verification : kNoVerification;
+  };
+  std::sort(left.begin(), left.end(), [&](const Entry* a, const Entry* b) {
+    return verificationLess(verificationOf(a), verificationOf(b));
   });
+  Validation v;
+  v.faults.reserve(left.size());
+  for (const Entry* e : left) {
+    FaultyOutlay& f = v.faults.emplace_back();
+    if (e->line != nullptr) f.Row = *e->line;
+    f.Row.Debet = e->Debet;
+    f.Row.Kredit = e->Kredit;
+    f.ContributingVerifications.reserve(e->namedBy.size());
+    for (const Entry* by : e->namedBy) f.ContributingVerifications.push_back(by->line->Verification);
+  }
   v.ok = v.faults.empty();
   return v;
 }
