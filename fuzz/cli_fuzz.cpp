@@ -1,0 +1,171 @@
+// The command line: arbitrary argument vectors through the program's
+// command tree (lookup, suggestions, option parsing, help, completion and
+// the outlays command), with both output streams captured.
+//
+// The input is split into words at NUL. A fresh tree is built for every
+// input, the way the program's start-up builds it, since executing a tree
+// attaches its built-in parts to it.
+//
+// Properties: a run that fails reports "Error: <its error>" first on the
+// error stream and prints nothing on the output stream; a run without error
+// writes to the error stream only for an unknown help topic or the closing
+// line of a completion request; the same words give the same run; the
+// outlays handler always reads its two options back without error.
+//
+// An input whose first byte is 0xFF instead gives the --unit values of one
+// outlays run, one per word: they must read back as given, CR LF as LF,
+// except that a single empty value reads back as no value.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.h"
+#include "cli/command.h"
+#include "cli/execute.h"
+#include "cmd/outlays.h"
+
+namespace {
+
+struct OptionsSeen {
+  bool called = false;
+  std::vector<std::string> units;
+  int64_t account = 0;
+};
+
+struct Run {
+  std::string out, err;
+  std::optional<std::string> error;
+  OptionsSeen seen;
+};
+
+char sandbox[] = "/tmp/tallyfox-fuzz-cli.XXXXXX";
+
+void RemoveSandbox() {
+  const std::string dir = sandbox;
+  unlink((dir + "/x.csv").c_str());
+  rmdir(dir.c_str());
+}
+
+// A small export in a directory of its own, where the paths of the runs
+// are taken from, so `outlays x.csv` reports and other names are missing.
+void WriteSampleExport() {
+  if (mkdtemp(sandbox) == nullptr) std::abort();
+  std::atexit(RemoveSandbox);
+  std::ofstream(std::string(sandbox) + "/x.csv")
+      << "Konto;Ver.nr;Datum;Text;;;;Projekt;Kst;;Debet;Kredit\n"
+         "2820 Utl\xc3\xa4gg;;;;;;;;;;;\n"
+         ";opening;;;;;;;;;;\n"
+         ";A1;2026-01-10;Hotel;;;;;Sales;;0,00;450,00\n"
+         ";A2;2026-01-12;Part payment A1;;;;;sales;;100,00;0,00\n"
+         ";closing;;;;;;;;;;\n"
+         "2890 Other;;;;;;;;;;;\n";
+}
+
+Run Execute(const cli::Words& words) {
+  static bool toggle = false;
+  cli::Command root("tallyfox", "A book keeping helper to validate certain accounts",
+                    "tallyfox is a CLI library that validates book keeping accounts.\n"
+                    "It lists the outlays that no verification has settled, unit by unit.");
+  root.Flags().BoolVarP(&toggle, "toggle", "t", false, "Help message for toggle");
+  std::unique_ptr<cli::Command> outlays = cmd::OutlayCmd();
+
+  Run run;
+  // The real handler runs, on the path taken inside the sandbox; a path
+  // with a '/' could name devices that never end (/dev/zero) or block
+  // (/dev/stdin), so it becomes a missing file.
+  cli::RunFunc report = outlays->Run;
+  outlays->Run = [&run, report](cli::Command& c, const cli::Words& args,
+                                const cli::Streams& io) -> base::MaybeError {
+    run.seen.called = true;
+    const auto units = c.Flags().GetStringArray(cmd::unitsFlagName);
+    const auto account = c.Flags().GetInt(cmd::accountNumberFlagName);
+    FUZZ_CHECK(!units.error && !account.error);
+    run.seen.units = units.value;
+    run.seen.account = account.value;
+    cli::Words safe = args;
+    if (!safe.empty()) {
+      safe[0] = std::string(sandbox) + "/" +
+                (safe[0].find('/') == std::string::npos ? safe[0] : std::string("missing.csv"));
+    }
+    return report(c, safe, io);
+  };
+  root.AddCommand(std::move(outlays));
+
+  std::ostringstream out, err;
+  const base::MaybeError e = cli::Execute(root, words, {out, err});
+  run.out = out.str();
+  run.err = err.str();
+  if (e) run.error = e->message;
+  return run;
+}
+
+cli::Words Split(std::string_view s) {
+  cli::Words words;
+  if (s.empty()) return words;
+  for (;;) {
+    const std::size_t at = s.find('\0');
+    words.emplace_back(s.substr(0, at));
+    if (at == std::string_view::npos) return words;
+    s.remove_prefix(at + 1);
+  }
+}
+
+void CheckUnitReadBack(const cli::Words& values) {
+  cli::Words words{"outlays", "x.csv"};
+  for (const std::string& v : values) {
+    words.push_back("--unit");
+    words.push_back(v);
+  }
+  const Run run = Execute(words);
+  FUZZ_CHECK(!run.error);
+  FUZZ_CHECK(run.seen.called);
+  std::vector<std::string> want;
+  if (!(values.size() == 1 && values[0].empty())) {
+    for (const std::string& v : values) {
+      std::string w;
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        if (!(v[i] == '\r' && i + 1 < v.size() && v[i + 1] == '\n')) w += v[i];
+      }
+      want.push_back(std::move(w));
+    }
+  }
+  FUZZ_CHECK(run.seen.units == want);
+  FUZZ_CHECK(run.seen.account == 2820);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  WriteSampleExport();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  if (!input.empty() && static_cast<unsigned char>(input[0]) == 0xFF) {
+    input.remove_prefix(1);
+    CheckUnitReadBack(Split(input));
+    return 0;
+  }
+  const cli::Words words = Split(input);
+  const Run run = Execute(words);
+  if (run.error) {
+    FUZZ_CHECK(run.out.empty());
+    FUZZ_CHECK(run.err.rfind("Error: " + *run.error + "\n", 0) == 0);
+  } else {
+    FUZZ_CHECK(run.err.empty() || run.err.rfind("Unknown help topic ", 0) == 0 ||
+               run.err.find("Completion ended with directive: ") != std::string::npos);
+  }
+  const Run again = Execute(words);
+  FUZZ_CHECK(again.out == run.out && again.err == run.err && again.error == run.error);
+  return 0;
+}
