@@ -8,8 +8,8 @@
 namespace vismaparse {
 namespace {
 
-bool isAccountLine(const Lines& lines, std::size_t i) {
-  return !lines.cell(i, ACCOUNT_INDEX).empty();
+bool isAccountLine(const Lines& lines, std::size_t i, std::string& scratch) {
+  return !lines.cell(i, ACCOUNT_INDEX, scratch).empty();
 }
 
 // Line positions fit int64_t: every line holds at least one byte of a
@@ -19,8 +19,9 @@ int64_t position(std::size_t i) { return static_cast<int64_t>(i); }
 }  // namespace
 
 Lines trimHeaders(const Lines& input) {
+  std::string scratch;
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input.cell(i, ACCOUNT_INDEX).find("Konto") != std::string_view::npos) {
+    if (input.cell(i, ACCOUNT_INDEX, scratch).find("Konto") != std::string_view::npos) {
       return input.from(i + 1);
     }
   }
@@ -30,8 +31,9 @@ Lines trimHeaders(const Lines& input) {
 std::vector<accountRange> accountRanges(const Lines& input) {
   std::vector<accountRange> ranges;
   std::optional<std::size_t> low;  // account line of the open block
+  std::string scratch;
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (!isAccountLine(input, i)) continue;
+    if (!isAccountLine(input, i, scratch)) continue;
     // The line directly before an account line closes the block and is
     // part of none; i >= 1 here, as position 0 never has an open block.
     if (low) ranges.push_back({position(i - 1), position(*low)});
@@ -52,10 +54,11 @@ SplitAccount splitAccountString(std::string_view account_cell) {
 
 base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input,
                                                           std::optional<int64_t> only_account) {
-  if (input.size() < 2 || input.cell(0, ACCOUNT_INDEX).empty()) {
-    return {{}, base::Error{"invalid input table"}};
-  }
-  const SplitAccount split = splitAccountString(input.cell(0, ACCOUNT_INDEX));
+  std::string scratch;
+  const std::string_view account_cell =
+      input.size() < 2 ? std::string_view() : input.cell(0, ACCOUNT_INDEX, scratch);
+  if (account_cell.empty()) return {{}, base::Error{"invalid input table"}};
+  const SplitAccount split = splitAccountString(account_cell);
   auto number = parseInteger(split.number);
   if (!number.ok()) return {{}, std::move(number.error)};
 
@@ -64,10 +67,11 @@ base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input,
   account.AccountNumber = number.value;
   if (only_account && *only_account != number.value) return {std::move(account), {}};
 
+  // The account cell's views are used up: scratch serves the rows now.
   std::vector<std::string_view> cells;  // reused: no allocation per line
   cells.reserve(input.columns());
   for (std::size_t i = 2; i < input.size(); ++i) {
-    input.cells(i, cells);
+    input.cells(i, cells, scratch);
     auto row = constructLedgerAccountRow(cells);
     if (row.ok()) account.Rows.push_back(std::move(row.value));
   }

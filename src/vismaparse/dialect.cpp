@@ -68,90 +68,135 @@ std::size_t scanPlain(const char* b, std::size_t p, std::size_t n, std::size_t& 
   return n;
 }
 
+// The first position in b[p, n) that holds c1 or c2, or n.
+std::size_t findEither(const char* b, std::size_t p, std::size_t n, char c1, char c2) {
+#if defined(TALLYFOX_SSE2_SCAN)
+  const __m128i v1 = _mm_set1_epi8(c1);
+  const __m128i v2 = _mm_set1_epi8(c2);
+  while (n - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
+    const auto hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, v1), _mm_cmpeq_epi8(v, v2))));
+    if (hits != 0) return p + static_cast<std::size_t>(__builtin_ctz(hits));
+    p += 16;
+  }
+#endif
+  for (; p < n; ++p) {
+    if (b[p] == c1 || b[p] == c2) return p;
+  }
+  return n;
+}
+
 struct QuotedLine {
   std::size_t next;   // where the next line starts
   uint64_t newlines;  // line ends consumed, the line's own included
   std::size_t cells;
 };
 
-// Reads the line at b[start] cell by cell, for lines where a cell opens with
-// '"'. Quoted content is unescaped in place: it is never longer than its
-// source, so the write position w stays behind the read position r.
-QuotedLine readQuotedLine(char* b, std::size_t start, std::size_t n,
-                          std::vector<std::string_view>& out) {
+// Where the cells of a walked line go. Without `content` the walk only
+// counts them (the whole-file check). With it, each cell's text is
+// appended to `content` and a view of it goes to `all`, or only cell `col`
+// to `one`. `content` must have room for the line's raw length, so views
+// into it stay valid while the walk appends.
+struct CellOut {
+  std::string* content = nullptr;
+  std::vector<std::string_view>* all = nullptr;
+  std::size_t col = 0;
+  std::string_view one;
+};
+
+// Reads the line at b[start] cell by cell, for lines where a cell opens
+// with '"'. Quoted content never is longer than its source bytes.
+QuotedLine walkQuotedLine(const char* b, std::size_t start, std::size_t n, CellOut& out) {
   std::size_t p = start;
   uint64_t newlines = 0;
   std::size_t cells = 0;
-  for (;;) {
+  std::string* const content = out.content;
+  auto add = [content](const char* from, std::size_t len) {
+    if (content) content->append(from, len);
+  };
+  auto emit = [&](std::size_t from) {
+    if (content) {
+      const std::string_view cell(content->data() + from, content->size() - from);
+      if (out.all) {
+        out.all->push_back(cell);
+      } else if (cells == out.col) {
+        out.one = cell;
+      }
+    }
     ++cells;
+  };
+  for (;;) {
+    const std::size_t cell_start = content ? content->size() : 0;
     if (p < n && b[p] == '"') {
-      std::size_t w = p;
       std::size_t r = p + 1;
       for (;;) {
-        if (r == n) {  // never closed: the cell runs to the end of the file
-          out.emplace_back(b + p, w - p);
+        // Runs of ordinary content up to the next quote or line end.
+        const std::size_t e = findEither(b, r, n, '"', '\n');
+        add(b + r, e - r);
+        if (e == n) {  // never closed: the cell runs to the end of the file
+          emit(cell_start);
           return {n, newlines, cells};
         }
-        const char c = b[r];
-        if (c == '"') {
-          const std::size_t next = r + 1;
-          if (next < n && b[next] == '"') {  // doubled: one quote of content
-            b[w++] = '"';
-            r += 2;
-            continue;
-          }
-          if (next < n && b[next] == ';') {  // closes the cell
-            out.emplace_back(b + p, w - p);
-            p = next + 1;
-            break;
-          }
-          if (next == n) {  // closes the cell, the line and the file
-            out.emplace_back(b + p, w - p);
-            return {n, newlines, cells};
-          }
-          if (b[next] == '\n') {  // closes the cell and the line
-            out.emplace_back(b + p, w - p);
-            return {next + 1, newlines + 1, cells};
-          }
-          if (b[next] == '\r' && next + 1 < n && b[next + 1] == '\n') {
-            out.emplace_back(b + p, w - p);
-            return {next + 2, newlines + 1, cells};
-          }
-          b[w++] = '"';  // a lone quote inside the content is text
-          ++r;
-          continue;
-        }
-        if (c == '\n') {
-          // The line end stays in the content as one LF; a CR copied just
-          // before it is taken back.
+        if (b[e] == '\n') {
+          // The line end stays in the content as one LF, also after a CR.
           ++newlines;
-          if (w > p && b[w - 1] == '\r') --w;
-          b[w++] = '\n';
-          ++r;
+          if (content && e > r && b[e - 1] == '\r') content->pop_back();
+          add("\n", 1);
+          r = e + 1;
           continue;
         }
-        b[w++] = c;
-        ++r;
+        const std::size_t next = e + 1;
+        if (next < n && b[next] == '"') {  // doubled: one quote of content
+          add("\"", 1);
+          r = next + 1;
+          continue;
+        }
+        if (next < n && b[next] == ';') {  // closes the cell
+          emit(cell_start);
+          p = next + 1;
+          break;
+        }
+        if (next == n) {  // closes the cell, the line and the file
+          emit(cell_start);
+          return {n, newlines, cells};
+        }
+        if (b[next] == '\n') {  // closes the cell and the line
+          emit(cell_start);
+          return {next + 1, newlines + 1, cells};
+        }
+        if (b[next] == '\r' && next + 1 < n && b[next + 1] == '\n') {
+          emit(cell_start);
+          return {next + 2, newlines + 1, cells};
+        }
+        add("\"", 1);  // a lone quote inside the content is text
+        r = next;
       }
       continue;
     }
     // A plain cell: up to ';', the line end or the end of the file.
-    std::size_t e = p;
-    while (e < n && b[e] != ';' && b[e] != '\n') ++e;
+    const std::size_t e = findEither(b, p, n, ';', '\n');
+    std::size_t end = e;
+    if (e < n && b[e] == '\n' && end > p && b[end - 1] == '\r') --end;
+    add(b + p, end - p);
+    emit(cell_start);
     if (e < n && b[e] == ';') {
-      out.emplace_back(b + p, e - p);
       p = e + 1;
       continue;
     }
-    if (e == n) {
-      out.emplace_back(b + p, e - p);
-      return {n, newlines, cells};
-    }
-    std::size_t end = e;
-    if (end > p && b[end - 1] == '\r') --end;
-    out.emplace_back(b + p, end - p);
+    if (e == n) return {n, newlines, cells};
     return {e + 1, newlines + 1, cells};
   }
+}
+
+// Walks quoted line `begin` again, now keeping its cells in `scratch`.
+void readQuotedLine(const Sheet& sheet, std::size_t begin, std::string& scratch, CellOut& out) {
+  CellOut count;
+  const QuotedLine q = walkQuotedLine(sheet.bytes.data(), begin, sheet.text_size, count);
+  scratch.clear();
+  scratch.reserve(q.next - begin);
+  out.content = &scratch;
+  walkQuotedLine(sheet.bytes.data(), begin, sheet.text_size, out);
 }
 
 }  // namespace
@@ -159,7 +204,7 @@ QuotedLine readQuotedLine(char* b, std::size_t start, std::size_t n,
 base::Result<Sheet> readSheet(Buffer bytes) {
   Sheet sheet;
   sheet.bytes = std::move(bytes);
-  char* const b = sheet.bytes.data();
+  const char* const b = sheet.bytes.data();
   std::size_t n = sheet.bytes.size();
   // A last line without LF drops one CR at its very end.
   if (n > 0 && b[n - 1] == '\r') --n;
@@ -188,12 +233,12 @@ base::Result<Sheet> readSheet(Buffer bytes) {
     std::size_t cells;
     uint64_t ref;
     if (quoted) {
-      const std::size_t first = sheet.quoted_cells.size();
-      const QuotedLine q = readQuotedLine(b, start, n, sheet.quoted_cells);
+      CellOut count;
+      const QuotedLine q = walkQuotedLine(b, start, n, count);
       physical += q.newlines;
       pos = q.next;
       cells = q.cells;
-      ref = Sheet::kQuoted | first;
+      ref = Sheet::kQuoted | start;
     } else {
       std::size_t end = p;
       if (p < n) {
@@ -230,27 +275,35 @@ std::string_view Lines::plainLine(std::size_t i) const {
   return {b + begin, end - begin};
 }
 
-std::string_view Lines::cell(std::size_t i, std::size_t col) const {
+std::string_view Lines::cell(std::size_t i, std::size_t col, std::string& scratch) const {
   const uint64_t ref = sheet_->lines[first_ + i];
-  if (ref & Sheet::kQuoted) return sheet_->quoted_cells[(ref & ~Sheet::kQuoted) + col];
-  // The first cell of a line with several cells ends at a ';' of that line:
-  // no need to find the line's end.
-  if (col == 0 && sheet_->columns > 1) {
-    const char* const p = sheet_->bytes.data() + ref;
-    const char* const semi = static_cast<const char*>(std::memchr(p, ';', sheet_->text_size - ref));
+  const std::size_t begin = ref & ~Sheet::kQuoted;
+  const char* const p = sheet_->bytes.data() + begin;
+  // A first cell that does not open with '"', on a line with several
+  // cells, ends at the line's first ';': no need to find the line's end or
+  // to walk its quoted cells. Every line's first cell is read this way.
+  if (col == 0 && sheet_->columns > 1 && *p != '"') {
+    const char* const semi = static_cast<const char*>(std::memchr(p, ';', sheet_->text_size - begin));
     return {p, static_cast<std::size_t>(semi - p)};
+  }
+  if (ref & Sheet::kQuoted) {
+    CellOut out;
+    out.col = col;
+    readQuotedLine(*sheet_, begin, scratch, out);
+    return out.one;
   }
   std::string_view line = plainLine(i);
   for (std::size_t c = 0; c < col; ++c) line.remove_prefix(line.find(';') + 1);
   return line.substr(0, line.find(';'));
 }
 
-void Lines::cells(std::size_t i, std::vector<std::string_view>& out) const {
+void Lines::cells(std::size_t i, std::vector<std::string_view>& out, std::string& scratch) const {
   out.clear();
   const uint64_t ref = sheet_->lines[first_ + i];
   if (ref & Sheet::kQuoted) {
-    const auto first = sheet_->quoted_cells.begin() + static_cast<std::ptrdiff_t>(ref & ~Sheet::kQuoted);
-    out.assign(first, first + static_cast<std::ptrdiff_t>(sheet_->columns));
+    CellOut cells;
+    cells.all = &out;
+    readQuotedLine(*sheet_, ref & ~Sheet::kQuoted, scratch, cells);
     return;
   }
   std::string_view line = plainLine(i);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,23 +16,21 @@
 
 namespace vismaparse {
 
-// The lines of an export. Cells are views into `bytes`, which the sheet
-// owns; quoted cells have been unescaped in place there.
+// The lines of an export, read-only views of `bytes`, which the sheet owns.
 //
-// Memory per line is one 8-byte entry: a line without quoted cells is kept
-// as the offset where it starts, and its end and cells are found again when
-// they are wanted (every line's first cell, and the cells of the selected
-// account's rows). Only the rare lines with quoted cells keep a view per
-// cell, in `quoted_cells`; their entry is kQuoted | the index of their
-// first cell there.
+// Memory per line is one 8-byte entry, the offset where the line starts;
+// its end and cells are found again when they are wanted, which is only
+// for every line's first cell and for the cells of the selected account's
+// rows. Lines where a cell opens with '"' are flagged with kQuoted: their
+// cells are unescaped into a caller's scratch string on each access, so
+// even an export that quotes every cell costs no more memory per line.
 struct Sheet {
   static constexpr uint64_t kQuoted = uint64_t{1} << 63;
 
   Buffer bytes;
   std::size_t text_size = 0;  // bytes.size() less a CR that ends the file
   RawArray<uint64_t> lines;
-  std::vector<std::string_view> quoted_cells;
-  std::size_t columns = 0;  // cells per line; 0 when there are no lines
+  std::size_t columns = 0;    // cells per line; 0 when there are no lines
 };
 
 // Reads `bytes` by the dialect. The only error is
@@ -53,10 +52,13 @@ class Lines {
   Lines sub(std::size_t pos, std::size_t n) const { return Lines(sheet_, first_ + pos, n); }
   Lines from(std::size_t pos) const { return sub(pos, count_ - pos); }
 
-  // Cell `col` (< columns()) of line i.
-  std::string_view cell(std::size_t i, std::size_t col) const;
-  // All cells of line i, into `out` (reused, so no allocation per line).
-  void cells(std::size_t i, std::vector<std::string_view>& out) const;
+  // Cell `col` (< columns()) of line i. The view points into the sheet or,
+  // for a line with quoted cells, into `scratch`; it holds until scratch is
+  // used again.
+  std::string_view cell(std::size_t i, std::size_t col, std::string& scratch) const;
+  // All cells of line i into `out`, on the same terms. `out` and `scratch`
+  // are reused from line to line, so reading lines allocates nothing.
+  void cells(std::size_t i, std::vector<std::string_view>& out, std::string& scratch) const;
 
  private:
   // The bytes of plain line i, line end excluded.

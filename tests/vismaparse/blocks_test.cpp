@@ -86,7 +86,8 @@ TEST(TrimHeaders, HeadingVariants) {
     const Lines body = trimHeaders(Lines(sheet.value));
     EXPECT_EQ(body.size(), c.body) << c.name;
     if (c.body > 0) {
-      EXPECT_EQ(body.cell(0, 0), c.first) << c.name;
+      std::string scratch;
+      EXPECT_EQ(body.cell(0, 0, scratch), c.first) << c.name;
     }
   }
 }

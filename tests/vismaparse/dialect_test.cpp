@@ -23,11 +23,12 @@ Read ReadText(std::string_view text) {
   Read out;
   const Lines lines(sheet.value);
   std::vector<std::string_view> cells;
+  std::string scratch, scratch2;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    lines.cells(i, cells);
+    lines.cells(i, cells, scratch);
     EXPECT_EQ(cells.size(), lines.columns());
     std::vector<std::string> row(cells.begin(), cells.end());
-    for (std::size_t c = 0; c < cells.size(); ++c) EXPECT_EQ(lines.cell(i, c), cells[c]);
+    for (std::size_t c = 0; c < cells.size(); ++c) EXPECT_EQ(lines.cell(i, c, scratch2), cells[c]);
     out.lines.push_back(std::move(row));
   }
   return out;
