@@ -1,5 +1,6 @@
 #include "cmd/root.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <ostream>
 #include <unistd.h>
@@ -38,6 +39,11 @@ constexpr std::size_t kStdoutBuffer = std::size_t{1} << 16;
 void Execute(int argc, char** argv) {
   static const bool started = (startUp(), true);
   (void)started;
+
+  // Writes to standard output are not looked at, so a reader that goes away
+  // (`tallyfox outlays FILE | head`) must show only as failed writes, not
+  // end the process by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
 
   cli::Words args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
