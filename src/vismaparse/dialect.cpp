@@ -213,6 +213,12 @@ base::Result<Sheet> readSheet(Buffer bytes) {
   uint64_t physical = 1;  // the physical line the next line begins on
   std::size_t pos = 0;
   while (pos < n) {
+    // Runs of empty lines only move the line count.
+    while (pos < n && b[pos] == '\n') {
+      ++physical;
+      ++pos;
+    }
+    if (pos == n) break;
     const std::size_t start = pos;
     const uint64_t line_number = physical;
     std::size_t semis = 0;
