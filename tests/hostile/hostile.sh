@@ -1,0 +1,384 @@
+#!/usr/bin/env bash
+# Hostile inputs against the built program: huge files, huge lines, broken
+# quoting, NUL bytes, invalid UTF-8, files that cannot be read, and standard
+# output that cannot be written. Each case states the exact standard output,
+# standard error (log times masked) and exit status it expects.
+#
+# Usage: hostile.sh TALLYFOX CASE    (exit 0 pass, 1 fail, 77 skipped)
+set -u
+
+TF="$1"
+CASE="$2"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+DATA="$HERE/data"
+export LC_ALL=C
+
+W="$(mktemp -d "${TMPDIR:-/tmp}/tallyfox-hostile.XXXXXX")"
+trap 'chmod -R u+rwx "$W" 2>/dev/null; rm -rf "$W"' EXIT
+
+fail() {
+  echo "FAIL [$CASE]: $*" >&2
+  exit 1
+}
+
+# run ARGS...: runs the program with stdout and stderr captured; the exit
+# status lands in $status.
+run() {
+  "$TF" "$@" >"$W/out" 2>"$W/err"
+  status=$?
+}
+
+# The log lines' date and time vary; the layout does not.
+mask_times() {
+  sed -E 's#^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ERROR #TIME ERROR #' "$1"
+}
+
+# same NAME ACTUAL_FILE EXPECTED_FILE
+same() {
+  if ! cmp -s "$2" "$3"; then
+    echo "--- expected $1" >&2
+    od -c "$3" | head -n 40 >&2
+    echo "--- actual $1" >&2
+    od -c "$2" | head -n 40 >&2
+    fail "$1 differs"
+  fi
+}
+
+expect_status() {
+  [ "$status" -eq "$1" ] || {
+    echo "--- stderr:" >&2
+    head -c 4000 "$W/err" >&2
+    fail "exit status $status, expected $1"
+  }
+}
+
+# expect_stdout TEXT / expect_stderr TEXT: exact bytes (stderr with times
+# masked). expect_stdout_file FILE compares with a golden file.
+expect_stdout() {
+  printf '%s' "$1" >"$W/want.out"
+  same stdout "$W/out" "$W/want.out"
+}
+expect_stdout_file() { same stdout "$W/out" "$1"; }
+expect_stderr() {
+  printf '%s' "$1" >"$W/want.err"
+  mask_times "$W/err" >"$W/err.masked"
+  same stderr "$W/err.masked" "$W/want.err"
+}
+
+# What the command tree writes after a failed run of `outlays`.
+usage_of_outlays() {
+  printf '%s\n' \
+    'Usage:' \
+    '  tallyfox outlays [file] [flags]' \
+    '' \
+    'Flags:' \
+    '      --account int        The account number which tracks outlays (default 2820)' \
+    '  -h, --help               help for outlays' \
+    '      --unit stringArray   The organizational units to analyse. Omit to include all' \
+    ''
+}
+
+# expect_load_failure TEXT LOGGED: the whole standard error of a load that
+# fails with error text TEXT, which the log line shows as LOGGED.
+expect_load_failure() {
+  {
+    printf 'TIME ERROR load sheet failed err=%s\n' "$2"
+    printf 'Error: %s\n' "$1"
+    usage_of_outlays
+  } >"$W/want.err"
+  mask_times "$W/err" >"$W/err.masked"
+  same stderr "$W/err.masked" "$W/want.err"
+}
+
+# Lines of twelve cells for the fixture exports: an account line with its
+# first cell, and a line whose second cell is the text given.
+pad12() { printf '%s;;;;;;;;;;;\n' "$1"; }
+second12() { printf ';%s;;;;;;;;;;\n' "$1"; }
+
+# ---------------------------------------------------------------- cases
+
+# A file past 4 GiB: the outlay that the report prints lies after a 4 GiB
+# cell (a sparse hole of NUL bytes in cell 9, which nothing reads, of a line
+# of another account), so every offset past 2^32 must be right.
+case_huge_file() {
+  local f="$W/huge.csv"
+  {
+    pad12 'Konto'
+    pad12 '1930 Bank'
+    second12 skipped
+    printf ';B1;2026-01-01;Bank;;;;;x;'
+  } >"$f"
+  truncate -s +4G "$f" || return 77
+  {
+    printf ';1,00;0,00\n'
+    second12 closing
+    sed -n '3,9p' "$DATA/base.csv"
+    pad12 '2890 Other'
+  } >>"$f"
+  run outlays "$f"
+  rm -f "$f"
+  expect_status 0
+  expect_stdout_file "$DATA/base.out"
+  expect_stderr ''
+}
+
+# One line of 100 MB: the description of the settling line A4 is 10^8
+# letters and then the reference, which must still be found.
+case_long_line() {
+  local f="$W/long.csv"
+  {
+    sed -n '1,7p' "$DATA/base.csv"
+    printf ';A4;2026-02-02;'
+    head -c 100000000 /dev/zero | tr '\0' x
+    printf ' A2;;;;;sales;;100,00;0,00\n'
+    sed -n '9,10p' "$DATA/base.csv"
+  } >"$f"
+  run outlays "$f"
+  expect_status 0
+  expect_stdout_file "$DATA/base.out"
+  expect_stderr ''
+}
+
+# Every line a million cells: the cells past the twelfth are not read.
+case_million_cells() {
+  local f="$W/wide.csv" pad
+  pad="$(head -c 999988 /dev/zero | tr '\0' ';')"
+  while IFS= read -r line; do printf '%s%s\n' "$line" "$pad"; done <"$DATA/base.csv" >"$f"
+  run outlays "$f"
+  expect_status 0
+  expect_stdout_file "$DATA/base.out"
+  expect_stderr ''
+}
+
+# A first line of a million cells fixes that count for every later line.
+case_million_cells_mismatch() {
+  local f="$W/wide.csv"
+  { head -c 999999 /dev/zero | tr '\0' ';'; echo; cat "$DATA/base.csv"; } >"$f"
+  run outlays "$f"
+  expect_status 1
+  expect_stdout ''
+  expect_load_failure 'record on line 2: wrong number of fields' \
+    '"record on line 2: wrong number of fields"'
+}
+
+# A quoted cell that never closes runs to the end of the file, so the line
+# where it opens (line 6) has four cells instead of twelve.
+case_unclosed_quote() {
+  local f="$W/unclosed.csv"
+  sed '6s/;Tåg;/;"Tåg;/' "$DATA/base.csv" >"$f"
+  run outlays "$f"
+  expect_status 1
+  expect_stdout ''
+  expect_load_failure 'record on line 6: wrong number of fields' \
+    '"record on line 6: wrong number of fields"'
+}
+
+# Opened in the last cell of the last line, the unclosed quote costs no
+# cell: the load succeeds.
+case_unclosed_quote_last_cell() {
+  local f="$W/unclosed.csv"
+  { sed -n '1,9p' "$DATA/base.csv"; printf '2890 Other;;;;;;;;;;;"never closed\n;;\n'; } >"$f"
+  run outlays "$f"
+  expect_status 0
+  expect_stdout_file "$DATA/base.out"
+  expect_stderr ''
+}
+
+# A file of NUL bytes and line ends: three one-cell lines, all account
+# lines; the first two open blocks without lines, the last is the footer.
+case_nul_only() {
+  printf '\0\0\n\0\n\0\0\0' >"$W/nul.csv"
+  run outlays "$W/nul.csv"
+  expect_status 0
+  expect_stdout ''
+  expect_stderr 'TIME ERROR construct bookeeping account err="invalid input table"
+TIME ERROR construct bookeeping account err="invalid input table"
+'
+}
+
+# NUL bytes inside cells are ordinary bytes: "A<NUL>2" names A2 (NUL is no
+# word character), and unit key and description print them unchanged.
+case_nul_in_cells() {
+  local f="$W/nul.csv"
+  {
+    sed -n '1,5p' "$DATA/base.csv" | sed 's/;sales;/;sa\x00les;/'
+    printf ';A\0%s;2026-01-12;T\0g;;;;;sa\0les;;0,00;300,00\n' 2
+    sed -n '7,10p' "$DATA/base.csv" | sed 's/;sales;/;sa\x00les;/; s/payment A2/payment A\x002/'
+  } >"$f"
+  run outlays "$f"
+  expect_status 0
+  printf -- '----- Faulty verifications in sa\0les -----\nA2 - T\0g\ndebet left: 0.00\nkredit left: 200.00\ncontributing verifications: [A4]\n\n\n' >"$W/want.out"
+  same stdout "$W/out" "$W/want.out"
+  expect_stderr ''
+}
+
+# Invalid UTF-8 in every cell: cells keep their bytes, references are found
+# across broken bytes, the unit key keeps broken bytes and lower-cases
+# ASCII, and a broken account number gives a diagnostic with its escapes.
+case_invalid_utf8() {
+  local f="$W/latin1.csv"
+  printf '%b' \
+    '\xffHuvudbok\xfe;\xc3;;;;;;;;;;\n' \
+    '\xc3Konto\xff;Ver\xed\xa0\x80;Datum\xc0\xaf;;;;;;;;;\n' \
+    '2820 Utl\xe4gg;;;;;;;;;;;\n' \
+    ';Ing\xe5ende saldo;;;;;;;;;;\n' \
+    ';\xffA\xfe1;2026-01-10;Hotell \xc0\xaf;\xff;;;\xfe;F\xd6RS\xff;;0,00;450,00\n' \
+    ';A2;2026-01-12;T\xe5g;;;;;F\xd6RS\xff;;0,00;300,00\n' \
+    ';A3;2026-02-01;Repaid A\xf51;;;;;F\xd6RS\xff;;450,00;0,00\n' \
+    ';A4;2026-02-02;\xfePart payment A2;;;;;f\xd6rs\xff;;100,00;0,00\n' \
+    ';Utg\xe5ende saldo;;;;;;;;;;\n' \
+    '28\xff20 Fel;;;;;;;;;;;\n' \
+    ';skipped;;;;;;;;;;\n' \
+    ';A9;2026-03-01;Lost;;;;;F\xd6RS\xff;;0,00;1,00\n' \
+    ';closing;;;;;;;;;;\n' \
+    '2890 \xd6vrigt;;;;;;;;;;;\n' >"$f"
+  run outlays "$f"
+  expect_status 0
+  printf -- '----- Faulty verifications in f\xd6rs\xff -----\nA2 - T\xe5g\ndebet left: 0.00\nkredit left: 200.00\ncontributing verifications: [A4]\n\n\n' >"$W/want.out"
+  same stdout "$W/out" "$W/want.out"
+  expect_stderr 'TIME ERROR construct bookeeping account err="parse integer: parsing \"28\\xff20\": invalid syntax"
+'
+}
+
+# A file its user may not read. Run as root (CI), the check drops to
+# nobody, who cannot read it either.
+case_unreadable() {
+  local f="$W/secret.csv" as=()
+  cp "$DATA/base.csv" "$f"
+  chmod 000 "$f"
+  chmod 755 "$W"
+  if [ "$(id -u)" -eq 0 ]; then
+    command -v setpriv >/dev/null || return 77
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+    "${as[@]}" test -x "$TF" || return 77
+  fi
+  # Leak checking stops the world with ptrace, which a process that has
+  # changed its user may not do; memory errors are still caught.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    "${as[@]}" "$TF" outlays "$f" >"$W/out" 2>"$W/err"
+  status=$?
+  expect_status 1
+  expect_stdout ''
+  expect_load_failure "open $f: permission denied" "\"open $f: permission denied\""
+}
+
+# A FIFO is read to its end like a file of unknown size.
+case_fifo() {
+  mkfifo "$W/pipe"
+  cat "$DATA/base.csv" >"$W/pipe" &
+  timeout 120 "$TF" outlays "$W/pipe" >"$W/out" 2>"$W/err"
+  status=$?
+  wait
+  expect_status 0
+  expect_stdout_file "$DATA/base.out"
+  expect_stderr ''
+}
+
+# A directory opens but cannot be read.
+case_directory() {
+  mkdir "$W/dir"
+  run outlays "$W/dir"
+  expect_status 1
+  expect_stdout ''
+  expect_load_failure "read $W/dir: is a directory" "\"read $W/dir: is a directory\""
+}
+
+case_missing_file() {
+  run outlays "$W/nosuch.csv"
+  expect_status 1
+  expect_stdout ''
+  expect_load_failure "open $W/nosuch.csv: no such file or directory" \
+    "\"open $W/nosuch.csv: no such file or directory\""
+}
+
+# A path with a line feed, a tab and a broken byte: the error text holds
+# them as they are, the log line escapes them.
+case_hostile_path() {
+  local p
+  p="$W/a"$'\n'"b"$'\t'$'\xff'".csv"
+  run outlays "$p"
+  expect_status 1
+  expect_stdout ''
+  expect_load_failure "open $p: no such file or directory" \
+    "\"open $W/a\\nb\\t\\xff.csv: no such file or directory\""
+}
+
+# An empty file and /dev/null hold no lines: no accounts, no output.
+case_empty_file() {
+  : >"$W/empty.csv"
+  for f in "$W/empty.csv" /dev/null; do
+    run outlays "$f"
+    expect_status 0
+    expect_stdout ''
+    expect_stderr ''
+  done
+}
+
+# Standard output closed: writes fail and are not looked at, so the exit
+# status is that of the run, and nothing crashes.
+case_stdout_closed() {
+  "$TF" outlays "$DATA/base.csv" >&- 2>"$W/err"
+  status=$?
+  expect_status 0
+  expect_stderr ''
+  "$TF" --help >&- 2>"$W/err"
+  status=$?
+  expect_status 0
+  expect_stderr ''
+  "$TF" outlays "$W/nosuch.csv" >&- 2>"$W/err"
+  status=$?
+  expect_status 1
+  expect_load_failure "open $W/nosuch.csv: no such file or directory" \
+    "\"open $W/nosuch.csv: no such file or directory\""
+  # Standard error closed as well: the same exit status, no crash.
+  "$TF" outlays "$W/nosuch.csv" >&- 2>&-
+  status=$?
+  expect_status 1
+}
+
+# An export with `n` unsettled outlays in unit "sales", for reports larger
+# than any pipe buffer.
+many_faults() {
+  local n="$1"
+  pad12 'Konto'
+  pad12 '2820 Utlägg'
+  second12 opening
+  awk -v n="$n" 'BEGIN { for (i = 1; i <= n; i++)
+    printf ";A%d;2026-01-10;Outlay number %d;;;;;sales;;0,00;1,00\n", i, i }'
+  second12 closing
+  pad12 '2890 Other'
+}
+
+# A full disk: every write fails; the run still ends with status 0 and
+# nothing on standard error.
+case_full_disk() {
+  many_faults 20000 >"$W/many.csv"
+  for f in "$DATA/base.csv" "$W/many.csv"; do
+    "$TF" outlays "$f" >/dev/full 2>"$W/err"
+    status=$?
+    expect_status 0
+    expect_stderr ''
+  done
+  "$TF" --help >/dev/full 2>"$W/err"
+  status=$?
+  expect_status 0
+  expect_stderr ''
+}
+
+# A reader that goes away after the first byte: the writes that follow fail
+# (no death by SIGPIPE) and the status stays 0.
+case_broken_pipe() {
+  many_faults 20000 >"$W/many.csv"
+  "$TF" outlays "$W/many.csv" 2>"$W/err" | head -c 1 >/dev/null
+  status=${PIPESTATUS[0]}
+  expect_status 0
+  expect_stderr ''
+}
+
+fn="case_${CASE//-/_}"
+declare -F "$fn" >/dev/null || { echo "no such case: $CASE" >&2; exit 2; }
+"$fn"
+rc=$?
+[ "$rc" -eq 77 ] && { echo "SKIP [$CASE]" >&2; exit 77; }
+[ "$rc" -eq 0 ] || exit 1
+echo "PASS [$CASE]"
