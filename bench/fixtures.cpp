@@ -44,29 +44,34 @@ const std::string& TenMegabyteExportCrlf() {
 }
 
 const std::vector<std::vector<std::string_view>>& OutlayLineCells() {
-  // The sheet owns the bytes the cells point into, for the whole process.
-  static const vismaparse::Sheet sheet = [] {
+  // Owns the cell texts: views from the reader hold only until its scratch
+  // space is reused by the next line.
+  static const std::vector<std::vector<std::string>> owned = [] {
     auto read = vismaparse::readSheet(vismaparse::bufferOf(TenMegabyteExport()));
     if (!read.ok()) std::abort();
-    return std::move(read.value);
-  }();
-  static const std::vector<std::vector<std::string_view>> lines = [] {
-    std::vector<std::vector<std::string_view>> out;
+    const vismaparse::Sheet sheet = std::move(read.value);
+    std::vector<std::vector<std::string>> out;
     const vismaparse::Lines body = vismaparse::trimHeaders(vismaparse::Lines(sheet));
+    std::string scratch;
+    std::vector<std::string_view> cells;
     for (const vismaparse::accountRange& r : vismaparse::accountRanges(body)) {
       const auto low = static_cast<std::size_t>(r.Low);
-      if (!body.cell(low, 0).starts_with("2820 ")) continue;
-      std::vector<std::string_view> cells;
+      if (!body.cell(low, 0, scratch).starts_with("2820 ")) continue;
       for (auto i = low + 2; i < static_cast<std::size_t>(r.High); ++i) {
-        body.cells(i, cells);
-        out.push_back(cells);
+        body.cells(i, cells, scratch);
+        out.emplace_back(cells.begin(), cells.end());
       }
       break;
     }
     if (out.empty()) std::abort();
     return out;
   }();
-  return lines;
+  static const std::vector<std::vector<std::string_view>> views = [] {
+    std::vector<std::vector<std::string_view>> v;
+    for (const auto& line : owned) v.emplace_back(line.begin(), line.end());
+    return v;
+  }();
+  return views;
 }
 
 const std::vector<types::LedgerAccountRow>& OutlayRows() {

@@ -17,7 +17,7 @@ const std::string& TenMegabyteExportCrlf();
 
 // The cells of every transaction line of the first 2820 block of the
 // 10 MB export, as the tokeniser cut them: typical outlay and settlement
-// lines. The views point into a sheet that lives as long as the process.
+// lines. The views point into storage that lives as long as the process.
 const std::vector<std::vector<std::string_view>>& OutlayLineCells();
 
 // The rows of every 2820 block of an export spent mostly on that account,

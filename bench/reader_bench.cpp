@@ -16,8 +16,8 @@
 
 namespace {
 
-// The tokeniser over a whole export. readSheet unescapes quoted cells in
-// place, so every iteration gets a fresh copy (outside the timing).
+// The tokeniser over a whole export. readSheet takes its buffer, so every
+// iteration gets a fresh copy (outside the timing).
 void readSheetOf(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -46,9 +46,10 @@ void BM_LineCells(benchmark::State& state) {
   auto sheet = vismaparse::readSheet(vismaparse::bufferOf(text));
   const vismaparse::Lines lines(sheet.value);
   std::vector<std::string_view> cells;
+  std::string scratch;
   for (auto _ : state) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      lines.cells(i, cells);
+      lines.cells(i, cells, scratch);
       benchmark::DoNotOptimize(cells.data());
     }
   }
@@ -64,9 +65,10 @@ BENCHMARK(BM_LineCells)->Unit(benchmark::kMillisecond);
 void BM_FirstCell(benchmark::State& state) {
   auto sheet = vismaparse::readSheet(vismaparse::bufferOf(bench::TenMegabyteExport()));
   const vismaparse::Lines lines(sheet.value);
+  std::string scratch;
   for (auto _ : state) {
     std::size_t non_empty = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) non_empty += !lines.cell(i, 0).empty();
+    for (std::size_t i = 0; i < lines.size(); ++i) non_empty += !lines.cell(i, 0, scratch).empty();
     benchmark::DoNotOptimize(non_empty);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
