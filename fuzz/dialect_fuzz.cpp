@@ -37,10 +37,13 @@ Read ReadFast(std::string_view bytes) {
   }
   const vismaparse::Lines lines(sheet.value);
   std::vector<std::string_view> cells;
+  std::string scratch, one_scratch;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    lines.cells(i, cells);
+    lines.cells(i, cells, scratch);
     FUZZ_CHECK(cells.size() == lines.columns());
-    for (std::size_t c = 0; c < cells.size(); ++c) FUZZ_CHECK(lines.cell(i, c) == cells[c]);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      FUZZ_CHECK(lines.cell(i, c, one_scratch) == cells[c]);
+    }
     out.lines.emplace_back(cells.begin(), cells.end());
   }
   return out;
