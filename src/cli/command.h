@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "cli/directive.h"
 #include "cli/flagset.h"
 
 namespace cli {
@@ -28,6 +29,10 @@ struct Streams {
 using ArgCheck = std::function<base::MaybeError(const Command& cmd, const Words& args)>;
 // The action of a command; reads its options back through `cmd`.
 using RunFunc = std::function<base::MaybeError(Command& cmd, const Words& args, const Streams& io)>;
+// Offers shell-completion candidates for the positional word `to_complete`,
+// `args` being the positional words before it.
+using CompleteFunc =
+    std::function<Completions(Command& cmd, const Words& args, const std::string& to_complete)>;
 
 class Command {
  public:
@@ -46,6 +51,10 @@ class Command {
   bool IsHelpCommand = false;       // the built-in help command: listed, never suggested
   ArgCheck Args;                    // none: the default check of the lookup applies
   RunFunc Run;                      // none: executing the command shows its help
+  CompleteFunc Complete;            // candidates for positional words beyond subcommand names
+
+  // Set by Execute: the word that named this command, its name or an alias.
+  std::string CalledAs;
 
   FlagSet& Flags() { return flags_; }
   const FlagSet& Flags() const { return flags_; }

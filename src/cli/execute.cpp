@@ -1,5 +1,7 @@
 #include "cli/execute.h"
 
+#include "cli/completion_command.h"
+#include "cli/completion_request.h"
 #include "cli/find.h"
 #include "cli/help.h"
 #include "cli/help_command.h"
@@ -7,8 +9,9 @@
 namespace cli {
 namespace {
 
-// Attached in this order before every lookup.
-constexpr BuiltIn kBuiltIns[] = {AttachHelpCommand};
+// Attached in this order before the lookup. The completion request is only
+// there while the words invoke it.
+constexpr BuiltIn kBuiltIns[] = {AttachHelpCommand, AttachCompletionRequest, AttachCompletionCommand};
 
 // Options, help, argument check and run handler of the command found.
 base::MaybeError executeFound(Command& cmd, const Words& args, const Streams& io) {
@@ -53,6 +56,7 @@ base::MaybeError Execute(Command& root, const Words& args, const Streams& io) {
     io.Err.flush();
     return found.Error;
   }
+  found.Cmd->CalledAs = found.CalledAs.empty() ? found.Cmd->Name() : found.CalledAs;
   base::MaybeError err = executeFound(*found.Cmd, found.Args, io);
   if (err) {
     io.Err << "Error: " + err->message + "\n" + UsageText(*found.Cmd) + "\n";

@@ -57,7 +57,7 @@ Words CandidateWords(const Command& cmd, const Words& args) {
 }
 
 Found Find(Command& root, const Words& args) {
-  Found found{&root, args, std::nullopt};
+  Found found{&root, args, {}, std::nullopt};
   for (;;) {
     const Words candidates = CandidateWords(*found.Cmd, found.Args);
     if (candidates.empty()) break;
@@ -65,6 +65,7 @@ Found Find(Command& root, const Words& args) {
     if (next == nullptr) break;
     found.Args = withoutCommandWord(*found.Cmd, found.Args, candidates[0]);
     found.Cmd = next;
+    found.CalledAs = candidates[0];
   }
   const Command& c = *found.Cmd;
   if (!c.Args && c.HasSubCommands() && c.Parent() == nullptr) {

@@ -10,6 +10,7 @@ namespace cli {
 struct Found {
   Command* Cmd = nullptr;  // the command the words name; never null
   Words Args;              // its argument list, options included
+  std::string CalledAs;    // the word that named it; empty for the root
   base::MaybeError Error;  // the default argument check's verdict
 };
 

@@ -62,6 +62,7 @@ class StringArrayValue final : public Value {
     return out;
   }
   std::string_view Type() const override { return "stringArray"; }
+  bool Repeatable() const override { return true; }
   std::string_view ZeroText() const override { return "[]"; }
 
  private:

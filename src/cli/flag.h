@@ -29,6 +29,8 @@ class Value {
   // The value a bare option word stands for ("true" for flags), or empty
   // when the option needs a value.
   virtual std::string_view NoValueDefault() const { return {}; }
+  // Whether giving the option again adds a value rather than replacing it.
+  virtual bool Repeatable() const { return false; }
   // The text form of the kind's empty value, which help texts do not show
   // as a default.
   virtual std::string_view ZeroText() const = 0;

@@ -3,24 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "cli/trim.h"
 #include "text/utf8.h"
 
 namespace cli {
 namespace {
 
 constexpr std::size_t kMinNamePadding = 11;
-
-std::string_view trimRightSpace(std::string_view s) {
-  // Walk forward, remembering where the last non-space character ends, so
-  // that multi-byte spaces are recognised.
-  std::size_t keep = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const text::Rune r = text::DecodeRune(s, i);
-    i += static_cast<std::size_t>(r.width);
-    if (!r.valid || !text::IsSpace(r.rune)) keep = i;
-  }
-  return s.substr(0, keep);
-}
 
 std::size_t runeCount(std::string_view s) {
   std::size_t n = 0;
@@ -110,7 +99,7 @@ std::string UsageText(const Command& cmd) {
   }
   if (hasVisibleFlags(cmd)) {
     out += "\n\nFlags:\n";
-    out += trimRightSpace(FlagUsages(cmd.Flags()));
+    out += TrimRightSpace(FlagUsages(cmd.Flags()));
   }
   if (has_commands) {
     out += "\n\nUse \"" + cmd.CommandPath() + " [command] --help\" for more information about a command.";
@@ -121,7 +110,7 @@ std::string UsageText(const Command& cmd) {
 
 std::string HelpText(const Command& cmd) {
   std::string out;
-  const std::string_view desc = trimRightSpace(cmd.Long.empty() ? cmd.Short : cmd.Long);
+  const std::string_view desc = TrimRightSpace(cmd.Long.empty() ? cmd.Short : cmd.Long);
   if (!desc.empty()) {
     out += desc;
     out += "\n\n";

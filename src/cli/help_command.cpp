@@ -39,6 +39,19 @@ base::MaybeError runHelp(Command& self, const Words& args, const Streams& io) {
   return std::nullopt;
 }
 
+// The names of the subcommands of the command that `args` name.
+Completions completeTopic(Command& self, const Words& args, const std::string& to_complete) {
+  Completions out{{}, kDirectiveNoFileComp};
+  const Found found = Find(rootOf(self), args);
+  if (found.Error) return out;
+  for (const Command* sub : found.Cmd->SortedCommands()) {
+    if ((sub->IsAvailable() || sub->IsHelpCommand) && sub->Name().starts_with(to_complete)) {
+      out.Candidates.push_back(sub->Name() + "\t" + sub->Short);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void AttachHelpCommand(Command& root, const Words&) {
@@ -52,6 +65,7 @@ void AttachHelpCommand(Command& root, const Words&) {
           " help [path to command] for full details.");
   help->IsHelpCommand = true;
   help->Run = runHelp;
+  help->Complete = completeTopic;
   root.AddCommand(std::move(help));
 }
 
