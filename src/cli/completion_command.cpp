@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/args.h"
+#include "cli/completion_request.h"
 #include "cli/completion_scripts.h"
 
 namespace cli {
@@ -130,10 +131,15 @@ std::unique_ptr<Command> shellCommand(const ShellEntry& entry, const std::string
 
 }  // namespace
 
-void AttachCompletionCommand(Command& root, const Words&) {
+void AttachCompletionCommand(Command& root, const Words& args) {
+  bool others = false;
   for (const auto& sub : root.Commands()) {
     if (sub->Name() == kName || sub->HasAlias(kName)) return;
+    if (!sub->IsHelpCommand && sub->Name() != kCompleteRequestName) others = true;
   }
+  // A root without subcommands of its own takes words as its arguments; it
+  // gets the completion command only when the words ask for it.
+  if (!others && (args.empty() || args[0] != kName)) return;
   const std::string program = root.Name();
   auto completion = std::make_unique<Command>(
       std::string(kName), "Generate the autocompletion script for the specified shell",

@@ -9,6 +9,8 @@ namespace cli {
 
 // Appends "completion" with "bash", "zsh", "fish" and "powershell" under it,
 // unless the root already has a subcommand named or aliased "completion".
+// A root with no other subcommands than the built-in ones gets it only when
+// the first word is "completion".
 void AttachCompletionCommand(Command& root, const Words& args);
 
 }  // namespace cli

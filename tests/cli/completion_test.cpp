@@ -1,0 +1,184 @@
+#include "cli/completion_request.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "cli/completion_scripts.h"
+#include "cli/execute.h"
+#include "tree.h"
+
+namespace cli {
+namespace {
+
+struct Reply {
+  std::string out;
+  std::string err;
+  bool failed;
+};
+
+Reply ask(testing::Tree& t, const Words& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const base::MaybeError e = Execute(t.root, args, {out, err});
+  return {out.str(), err.str(), e.has_value()};
+}
+
+struct Case {
+  Words args;
+  std::string out;
+  std::string directive_names;
+};
+
+const char* kRunOptions = "--count\tHow many\n--help\thelp for run\n--unit\tUnits to keep\n";
+
+TEST(CompletionRequest, OffersCommandsOptionsOrLeavesFilesToTheShell) {
+  const Case cases[] = {
+      {{"__complete", ""},
+       "completion\tGenerate the autocompletion script for the specified shell\nhelp\tHelp about any command\n"
+       "run\tRun a file\nserve\tServe things\n:4\n",
+       "no file names"},
+      {{"__complete", "s"}, "serve\tServe things\n:4\n", "no file names"},
+      {{"__completeNoDesc", "s"}, "serve\n:4\n", "no file names"},
+      {{"__complete", "x"}, ":4\n", "no file names"},
+      {{"__complete", "serve", ""}, "web\tServe the web\n:4\n", "no file names"},
+      {{"__complete", "run", "--"}, std::string(kRunOptions) + ":4\n", "no file names"},
+      {{"__complete", "run", "-"},
+       "--count\tHow many\n--help\thelp for run\n-h\thelp for run\n--unit\tUnits to keep\n:4\n",
+       "no file names"},
+      {{"__completeNoDesc", "run", "--u"}, "--unit\n:4\n", "no file names"},
+      // Given options are not offered again, unless they take several values.
+      {{"__complete", "run", "--count", "1", "--unit", "a", "--"},
+       "--help\thelp for run\n--unit\tUnits to keep\n:4\n",
+       "no file names"},
+      // The file argument, also after "--", where no option names are offered.
+      {{"__complete", "run", ""}, ":0\n", "default"},
+      {{"__complete", "run", "ex"}, ":0\n", "default"},
+      {{"__complete", "run", "--", "-"}, ":0\n", "default"},
+      // An option's value is no file name here.
+      {{"__complete", "run", "--count", ""}, ":4\n", "no file names"},
+      {{"__complete", "run", "--count="}, ":4\n", "no file names"},
+      {{"__complete", "run", "--unit", "sa"}, ":4\n", "no file names"},
+      // A flag takes no value: the word after it is positional.
+      {{"__complete", "run", "-h", ""}, ":4\n", "no file names"},
+      {{"__complete", "-t", "s"}, ":0\n", "default"},  // the root's options would not reach a subcommand
+      {{"__complete", "help", "s"}, "serve\tServe things\n:4\n", "no file names"},
+      {{"__complete", "help", "serve", ""}, "web\tServe the web\n:4\n", "no file names"},
+      {{"__complete", "completion", ""},
+       "bash\tGenerate the autocompletion script for bash\nfish\tGenerate the autocompletion script for fish\n"
+       "powershell\tGenerate the autocompletion script for powershell\nzsh\tGenerate the autocompletion script for zsh\n"
+       ":4\n",
+       "no file names"},
+      {{"__complete", "completion", "zsh", ""}, ":4\n", "no file names"},
+  };
+  for (const Case& c : cases) {
+    testing::Tree t;
+    const Reply r = ask(t, c.args);
+    const std::string where = ::testing::PrintToString(c.args);
+    EXPECT_FALSE(r.failed) << where;
+    EXPECT_EQ(r.out, c.out) << where;
+    EXPECT_EQ(r.err, "Completion ended with directive: " + c.directive_names + "\n") << where;
+    EXPECT_FALSE(t.call.called) << where;
+  }
+}
+
+TEST(CompletionRequest, ReportsLinesItCannotReadWithTheErrorBit) {
+  const std::pair<Words, std::string> cases[] = {
+      {{"__complete", "nosuch", ""}, "unknown command \"nosuch\" for \"app\""},
+      {{"__complete", "run", "--nosuch", ""}, "unknown flag: --nosuch"},
+      {{"__complete", "run", "-x", ""}, "unknown shorthand flag: 'x' in -x"},
+      {{"__complete", "run", "--count", "x", ""},
+       "invalid argument \"x\" for \"--count\" flag: parsing \"x\": invalid syntax"},
+  };
+  for (const auto& [args, message] : cases) {
+    testing::Tree t;
+    const Reply r = ask(t, args);
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(r.out, ":1\n");
+    EXPECT_EQ(r.err, "Error: " + message + "\nCompletion ended with directive: error\n");
+  }
+}
+
+TEST(CompletionRequest, CutsCandidatesAtTheFirstLineBreakAndTrimsThem) {
+  testing::Tree t;
+  auto odd = std::make_unique<Command>("odd", "  First line  \nsecond line");
+  odd->Run = [](Command&, const Words&, const Streams&) -> base::MaybeError { return std::nullopt; };
+  odd->Complete = [](Command&, const Words&, const std::string&) -> Completions {
+    return {{" spaced\t", "two\nlines", "x\ty\tz"}, kDirectiveNoSpace | kDirectiveKeepOrder};
+  };
+  t.root.AddCommand(std::move(odd));
+  EXPECT_EQ(ask(t, {"__complete", "o"}).out, "odd\t  First line\n:4\n");
+  const Reply r = ask(t, {"__complete", "odd", ""});
+  EXPECT_EQ(r.out, "spaced\ntwo\nx\ty\tz\n:34\n");
+  EXPECT_EQ(r.err, "Completion ended with directive: no space, keep order\n");
+  testing::Tree t2;
+  t2.root.AddCommand(std::make_unique<Command>("odd"));
+  t2.root.Commands().back()->Complete = [](Command&, const Words&, const std::string&) -> Completions {
+    return {{"x\ty"}, kDirectiveDefault};
+  };
+  t2.root.Commands().back()->Run = [](Command&, const Words&, const Streams&) -> base::MaybeError {
+    return std::nullopt;
+  };
+  EXPECT_EQ(ask(t2, {"__completeNoDesc", "odd", ""}).out, "x\n:0\n");
+}
+
+TEST(CompletionRequest, IsOnlyInTheTreeWhileInvoked) {
+  testing::Tree t;
+  ask(t, {"run", "x"});
+  EXPECT_EQ(t.root.FindNext("__complete"), nullptr);
+  EXPECT_EQ(t.root.FindNext("__completeNoDesc"), nullptr);
+  const Reply r = ask(t, {"__complet"});
+  EXPECT_EQ(r.err, "Error: unknown command \"__complet\" for \"app\"\nRun 'app --help' for usage.\n");
+}
+
+TEST(CompletionRequest, NeedsAWordAndParsesNoOptions) {
+  testing::Tree t;
+  const Reply none = ask(t, {"__complete"});
+  EXPECT_TRUE(none.failed);
+  EXPECT_EQ(none.err,
+            "Error: requires at least 1 arg(s), only received 0\nUsage:\n  app __complete [command-line]\n\n"
+            "Aliases:\n  __complete, __completeNoDesc\n\nFlags:\n  -h, --help   help for __complete\n\n");
+  testing::Tree t2;
+  EXPECT_EQ(ask(t2, {"__complete", "--help"}).out, "--help\thelp for app\n:4\n");
+}
+
+TEST(CompletionRequest, RootWhoseOnlyCommandIsTheRequestTakesWords) {
+  Command solo("solo");
+  solo.Run = [](Command&, const Words&, const Streams&) -> base::MaybeError { return std::nullopt; };
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_FALSE(Execute(solo, {"__complete", "a", ""}, {out, err}));
+  EXPECT_EQ(out.str(), ":0\n");
+  EXPECT_EQ(solo.FindNext("completion"), nullptr);
+}
+
+TEST(DirectiveNames, NamesEverySetBit) {
+  EXPECT_EQ(DirectiveNames(0), "default");
+  EXPECT_EQ(DirectiveNames(1), "error");
+  EXPECT_EQ(DirectiveNames(6), "no space, no file names");
+  EXPECT_EQ(DirectiveNames(63), "error, no space, no file names, file extensions, directories, keep order");
+  EXPECT_EQ(DirectiveNames(64), "unexpected directive 64");
+}
+
+TEST(CompletionScript, FillsInTheProgramAndTheRequest) {
+  for (const Shell shell : {Shell::kBash, Shell::kZsh, Shell::kFish, Shell::kPowerShell}) {
+    const std::string with = CompletionScript(shell, "my-app", true);
+    const std::string without = CompletionScript(shell, "my-app", false);
+    EXPECT_FALSE(CompletionScriptTemplate(shell).empty());
+    for (const std::string* s : {&with, &without}) {
+      EXPECT_EQ(s->find('@' + std::string("NAME@")), std::string::npos);
+      EXPECT_EQ(s->find("@FUNC@"), std::string::npos);
+      EXPECT_EQ(s->find("@REQUEST@"), std::string::npos);
+      EXPECT_NE(s->find("my-app"), std::string::npos);
+      // The PowerShell script defines no function of its own.
+      if (shell != Shell::kPowerShell) EXPECT_NE(s->find("my_app"), std::string::npos);
+    }
+    EXPECT_NE(with.find(" __complete "), std::string::npos);
+    EXPECT_EQ(with.find("__completeNoDesc"), std::string::npos);
+    EXPECT_NE(without.find(" __completeNoDesc "), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace cli
