@@ -172,7 +172,9 @@ TEST(CompletionScript, FillsInTheProgramAndTheRequest) {
       EXPECT_EQ(s->find("@REQUEST@"), std::string::npos);
       EXPECT_NE(s->find("my-app"), std::string::npos);
       // The PowerShell script defines no function of its own.
-      if (shell != Shell::kPowerShell) EXPECT_NE(s->find("my_app"), std::string::npos);
+      if (shell != Shell::kPowerShell) {
+        EXPECT_NE(s->find("my_app"), std::string::npos);
+      }
     }
     EXPECT_NE(with.find(" __complete "), std::string::npos);
     EXPECT_EQ(with.find("__completeNoDesc"), std::string::npos);
