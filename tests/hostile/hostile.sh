@@ -95,6 +95,18 @@ expect_load_failure() {
 pad12() { printf '%s;;;;;;;;;;;\n' "$1"; }
 second12() { printf ';%s;;;;;;;;;;\n' "$1"; }
 
+# need_room MEM DISK: skips the case (77) unless MEM GiB of memory are
+# available and DISK GiB are free in the temporary folder.
+need_room() {
+  local mem_kb disk_kb
+  mem_kb="$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)"
+  disk_kb="$(df -Pk "$W" | awk 'NR == 2 { print $4 }')"
+  if [ "${mem_kb:-0}" -lt $(($1 * 1048576)) ] || [ "${disk_kb:-0}" -lt $(($2 * 1048576)) ]; then
+    echo "needs $1 GiB of memory and $2 GiB of temporary disk" >&2
+    return 1
+  fi
+}
+
 # ---------------------------------------------------------------- cases
 
 # A file past 4 GiB: the outlay that the report prints lies after a 4 GiB
@@ -108,6 +120,7 @@ case_huge_file() {
     second12 skipped
     printf ';B1;2026-01-01;Bank;;;;;x;'
   } >"$f"
+  need_room 6 1 || return 77
   truncate -s +4G "$f" || return 77
   {
     printf ';1,00;0,00\n'
@@ -120,6 +133,22 @@ case_huge_file() {
   expect_status 0
   expect_stdout_file "$DATA/base.out"
   expect_stderr ''
+}
+
+# More than 2^32 physical lines: after the first line, 2^32 empty lines
+# (they count in line numbers), then a line with the wrong cell count,
+# which begins on line 2^32 + 2. A regular file, so that it is read into
+# one buffer of its size.
+case_huge_line_numbers() {
+  local f="$W/lines.csv"
+  need_room 6 5 || return 77
+  { printf 'a;b\n'; head -c 4294967296 /dev/zero | tr '\0' '\n'; printf 'c\n'; } >"$f" || return 77
+  run outlays "$f"
+  rm -f "$f"
+  expect_status 1
+  expect_stdout ''
+  expect_load_failure 'record on line 4294967298: wrong number of fields' \
+    '"record on line 4294967298: wrong number of fields"'
 }
 
 # One line of 100 MB: the description of the settling line A4 is 10^8
