@@ -40,16 +40,29 @@ function __@FUNC@_prepare
         set -g __@FUNC@_keep_order 1
     end
     if test (math "bitand($directive, 8)") -ne 0
-        for ext in $lines
-            set -a __@FUNC@_results (__fish_complete_suffix .$ext)
+        # Folders, and the files that end in one of the extensions.
+        for f in $current*
+            if test -d $f
+                set -a __@FUNC@_results $f/
+                continue
+            end
+            for ext in $lines
+                if string match -q -- "*.$ext" $f
+                    set -a __@FUNC@_results $f
+                    break
+                end
+            end
         end
         return 0
     end
     if test (math "bitand($directive, 16)") -ne 0
+        # Folders, inside the one given if there is one.
+        set -l base ''
         if test (count $lines) -eq 1; and test -n "$lines[1]"
-            set -g __@FUNC@_results (__fish_complete_directories $lines[1]/$current)
-        else
-            set -g __@FUNC@_results (__fish_complete_directories $current)
+            set base (string replace -r -- '/*$' / $lines[1])
+        end
+        for d in $base$current*/
+            set -a __@FUNC@_results (string sub -s (math (string length -- "$base") + 1) -- $d)
         end
         return 0
     end

@@ -33,13 +33,16 @@ _@FUNC@() {
   fi
 
   if (( directive & 8 )); then
-    local pattern="*.(${(j:|:)lines})"
-    _files -g "$pattern"
+    # Patterns separated by spaces; "*.(csv)" would read as glob qualifiers.
+    local -a patterns=("*."${^lines})
+    _files -g "${(j: :)patterns}"
     return
   fi
   if (( directive & 16 )); then
     if (( ${#lines} == 1 )) && [[ -n ${lines[1]} ]]; then
-      _files -W "${lines[1]}" -/
+      # -W takes the name of an array of folders.
+      local -a folders=("${lines[1]}")
+      _files -W folders -/
     else
       _files -/
     fi

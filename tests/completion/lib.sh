@@ -1,0 +1,106 @@
+# Shared by the shell-completion tests: a scratch folder to complete in, the
+# program on PATH, a driver that types into an interactive shell on a
+# pseudo-terminal, and checks. Source it with the built program as $1.
+set -euo pipefail
+
+bin=$(realpath "$1")
+export PATH="$(dirname "$bin"):$PATH"
+export TERM=dumb
+unset BASH_ENV ENV
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/home" "$work/cwd"
+export HOME=$work/home
+# The one file that "ex" can complete to.
+: >"$work/cwd/example.csv"
+cd "$work/cwd"
+
+failures=0
+
+# For the directive checks: a stand-in on PATH that answers every completion
+# request with $TALLYFOX_ANSWER (printf %b escapes) and passes everything else
+# to the real program; and a folder with files and folders to complete.
+mkdir "$work/fake" "$work/tree" "$work/tree/nest" "$work/tree/nest/inner"
+: >"$work/tree/note.csv"
+: >"$work/tree/note.txt"
+cat >"$work/fake/tallyfox" <<FAKE
+#!/usr/bin/env bash
+case \$1 in
+  __complete*) printf '%b' "\$TALLYFOX_ANSWER" ;;
+  *) exec "$bin" "\$@" ;;
+esac
+FAKE
+chmod +x "$work/fake/tallyfox"
+
+# Runs the rest of the command line with the stand-in answering $1, in the
+# folder of files and folders.
+answering() {
+  local answer=$1
+  shift
+  (cd "$work/tree" && PATH="$work/fake:$PATH" TALLYFOX_ANSWER=$answer "$@")
+}
+
+need() {
+  if ! command -v "$1" >/dev/null 2>&1; then
+    echo "$1 is not installed; scripts/install-deps.sh test installs it" >&2
+    exit 1
+  fi
+}
+
+# Types $2 into the interactive shell started by the command $1 on a
+# pseudo-terminal and prints what the terminal showed, with the terminal's
+# control sequences and carriage returns taken out. Keystrokes wait in the
+# terminal until the shell reads them, and the shell handles them in order,
+# so the keys can go in all at once. "exit" ends the session.
+typed() {
+  printf '%b' "$2"'\nexit\n' |
+    timeout 20 script -qec "$1" /dev/null |
+    sed -E $'s/\x1b\\[[0-9;?]*[a-zA-Z@]//g; s/\x1b[=>]//g; s/\r//g'
+}
+
+check_contains() {  # NAME OUTPUT TEXT...
+  local name=$1 output=$2 text
+  shift 2
+  for text in "$@"; do
+    if ! grep -qF -- "$text" <<<"$output"; then
+      echo "FAIL $name: no '$text' in:" >&2
+      printf '%s\n' "$output" | sed 's/^/    | /' >&2
+      failures=$((failures + 1))
+      return
+    fi
+  done
+  echo "ok   $name"
+}
+
+check_matches() {  # NAME OUTPUT EXTENDED-REGEX
+  local name=$1 output=$2
+  if ! grep -qE -- "$3" <<<"$output"; then
+    echo "FAIL $name: nothing matches '$3' in:" >&2
+    printf '%s\n' "$output" | sed 's/^/    | /' >&2
+    failures=$((failures + 1))
+    return
+  fi
+  echo "ok   $name"
+}
+
+check_lacks() {  # NAME OUTPUT TEXT...
+  local name=$1 output=$2 text
+  shift 2
+  for text in "$@"; do
+    if grep -qF -- "$text" <<<"$output"; then
+      echo "FAIL $name: unexpected '$text' in:" >&2
+      printf '%s\n' "$output" | sed 's/^/    | /' >&2
+      failures=$((failures + 1))
+      return
+    fi
+  done
+  echo "ok   $name"
+}
+
+finish() {
+  if ((failures > 0)); then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+}
