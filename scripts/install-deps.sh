@@ -10,7 +10,7 @@ build_pkgs=(g++ cmake make pkg-config libutf8proc-dev scdoc)
 # dpkg-shlibdeps (dpkg-dev) and file let CPack list the package's dependencies.
 package_pkgs=(dpkg-dev file)
 test_pkgs=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
-           libbenchmark-dev bash-completion zsh fish groff-base man-db dpkg-dev file)
+           libbenchmark-dev bash-completion zsh fish bsdutils groff-base man-db dpkg-dev file)
 bench_pkgs=(libbenchmark-dev hyperfine time valgrind)
 
 case "$want" in

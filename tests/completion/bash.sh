@@ -24,6 +24,9 @@ if [[ $mode != plain && ! -f /usr/share/bash-completion/bash_completion ]]; then
   exit 1
 fi
 
+check_script bash "bash -n"
+check_script bash "bash -n" --no-descriptions
+
 shell=$(rc "")
 # Two tabs list the candidates; ^A and "echo BUF:" then show the line itself.
 out=$(typed "$shell" 'tallyfox \t\t\001echo BUF:\n')
@@ -63,6 +66,17 @@ out=$(typed "$shell" 'tallyfox \t\t\001echo BUF:\n')
 check_contains "--no-descriptions: the names alone" "$out" "completion" "outlays"
 check_lacks "--no-descriptions: no descriptions" "$out" "(Generate" "(Help about"
 
+
+# Installed for every new shell as the help of "completion bash" says (per
+# user): bash-completion loads the file on the first completion.
+if [[ $mode != plain ]]; then
+  mkdir -p "$HOME/.local/share/bash-completion/completions"
+  tallyfox completion bash >"$HOME/.local/share/bash-completion/completions/tallyfox"
+  printf '%s\n' "PS1='\$ '" 'source /usr/share/bash-completion/bash_completion' >"$work/rc-installed"
+  out=$(XDG_DATA_HOME=$HOME/.local/share typed "bash --noprofile --rcfile $work/rc-installed -i" \
+    'tallyfox outl\t\001echo BUF:\n')
+  check_contains "the installed file is loaded when needed" "$out" "BUF:tallyfox outlays"
+fi
 
 # Every directive bit, with a stand-in program giving the answers.
 shell=$(rc "")

@@ -8,6 +8,9 @@ completions() {  # $1: completion script options, $2: the command line
   fish --no-config -c "tallyfox completion fish $1 | source; complete -C'$2'"
 }
 
+check_script fish "fish --no-execute"
+check_script fish "fish --no-execute" --no-descriptions
+
 TAB=$'\t'
 out=$(completions "" "tallyfox ")
 check_contains "commands are offered with descriptions" "$out" \
@@ -39,6 +42,13 @@ out=$(completions "--no-descriptions" "tallyfox ")
 check_contains "--no-descriptions: the names alone" "$out" "completion" "outlays"
 check_lacks "--no-descriptions: no descriptions" "$out" "${TAB}Generate"
 
+
+# Installed for every new shell as the help of "completion fish" says (per
+# user): fish loads ~/.config/fish/completions/tallyfox.fish by itself.
+mkdir -p "$HOME/.config/fish/completions"
+tallyfox completion fish >"$HOME/.config/fish/completions/tallyfox.fish"
+out=$(XDG_CONFIG_HOME=$HOME/.config fish -c "complete -C'tallyfox o'")
+check_contains "the installed file is loaded when needed" "$out" "outlays${TAB}This command analyses outlays in the provided file"
 
 # Every directive bit, with a stand-in program giving the answers.
 out=$(answering 'csv\n:8\n' completions "" "tallyfox x no")

@@ -104,3 +104,21 @@ finish() {
     exit 1
   fi
 }
+
+# `tallyfox completion SHELL [OPTIONS]` ends with status 0, writes nothing on
+# standard error, and its script passes the syntax check command $2 (which
+# reads the script on standard input).
+check_script() {  # SHELL CHECK [OPTIONS]
+  local shell=$1 check=$2 err status=0
+  shift 2
+  tallyfox completion "$shell" "$@" >"$work/script" 2>"$work/err" || status=$?
+  if ((status != 0)) || [[ -s $work/err ]]; then
+    echo "FAIL completion $shell $*: status $status, standard error: $(cat "$work/err")" >&2
+    failures=$((failures + 1))
+  elif ! err=$($check <"$work/script" 2>&1); then
+    echo "FAIL completion $shell $*: the script does not pass '$check': $err" >&2
+    failures=$((failures + 1))
+  else
+    echo "ok   completion $shell${*:+ $*} prints a script that passes '$check'"
+  fi
+}

@@ -18,6 +18,9 @@ ZSHRC
   echo "env ZDOTDIR=$work/zdot zsh -i"
 }
 
+check_script zsh "zsh -n"
+check_script zsh "zsh -n" --no-descriptions
+
 shell=$(rc "")
 # A tab lists ambiguous candidates; ^A and "print BUF:" then show the line.
 out=$(typed "$shell" 'tallyfox \t\001print BUF:\n')
@@ -54,6 +57,21 @@ out=$(typed "$shell" 'tallyfox \t\001print BUF:\n')
 check_contains "--no-descriptions: the names alone" "$out" "completion" "outlays"
 check_lacks "--no-descriptions: no descriptions" "$out" "-- Generate" "-- Help about"
 
+
+# Installed for every new shell as the help of "completion zsh" says (per
+# user): a folder on fpath before compinit, the file named _tallyfox.
+mkdir -p "$HOME/.zfunc" "$work/zdot-installed"
+tallyfox completion zsh >"$HOME/.zfunc/_tallyfox"
+cat >"$work/zdot-installed/.zshrc" <<ZSHRC
+PS1='$ '
+bindkey -e
+fpath=(~/.zfunc \$fpath)
+autoload -U compinit
+compinit -u -d "$work/zdot-installed/.zcompdump"
+ZSHRC
+out=$(typed "env ZDOTDIR=$work/zdot-installed zsh -i" 'tallyfox outl\t\001print BUF:\ntallyfox \t\001print BUF:\n')
+check_contains "the installed file is loaded from fpath" "$out" "BUF:tallyfox outlays" \
+  "completion  -- Generate the autocompletion script for the specified shell"
 
 # Every directive bit, with a stand-in program giving the answers.
 shell=$(rc "")
