@@ -332,6 +332,16 @@ case_hostile_path() {
     "\"open $W/a\\nb\\t\\xff.csv: no such file or directory\""
 }
 
+# A name longer than the system takes.
+case_long_path() {
+  local p
+  p="$W/$(head -c 5000 /dev/zero | tr '\0' a).csv"
+  run outlays "$p"
+  expect_status 1
+  expect_stdout ''
+  expect_load_failure "open $p: file name too long" "\"open $p: file name too long\""
+}
+
 # An empty file and /dev/null hold no lines: no accounts, no output.
 case_empty_file() {
   : >"$W/empty.csv"
@@ -392,6 +402,10 @@ case_full_disk() {
   status=$?
   expect_status 0
   expect_stderr ''
+  # Standard error full as well: a failed run still ends with status 1.
+  "$TF" outlays "$W/nosuch.csv" >/dev/full 2>/dev/full
+  status=$?
+  expect_status 1
 }
 
 # A reader that goes away after the first byte: the writes that follow fail

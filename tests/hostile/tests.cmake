@@ -7,7 +7,7 @@
 set(hostile_cases
   long-line million-cells million-cells-mismatch unclosed-quote
   unclosed-quote-last-cell nul-only nul-in-cells invalid-utf8 unreadable fifo
-  directory missing-file hostile-path empty-file stdout-closed full-disk
+  directory missing-file hostile-path long-path empty-file stdout-closed full-disk
   broken-pipe)
 set(large_cases huge-file huge-line-numbers)
 foreach(c ${hostile_cases} ${large_cases})
