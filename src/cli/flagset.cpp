@@ -180,6 +180,7 @@ base::Result<int64_t> FlagSet::GetInt(std::string_view name) const {
 base::Result<std::vector<std::string>> FlagSet::GetStringArray(std::string_view name) const {
   const base::Result<std::string> t = textOf(name, "stringArray");
   if (t.error) return {{}, t.error};
+  if (t.value.size() < 2) return {{}, std::nullopt};
   const std::string_view inner = std::string_view(t.value).substr(1, t.value.size() - 2);
   if (inner.empty()) return {{}, std::nullopt};
   base::Result<std::vector<std::string>> r = ReadCsvRecord(inner);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "cli/completion_scripts.h"
@@ -12,18 +11,9 @@
 namespace cli {
 namespace {
 
-struct Reply {
-  std::string out;
-  std::string err;
-  bool failed;
-};
+using Reply = testing::Outcome;
 
-Reply ask(testing::Tree& t, const Words& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const base::MaybeError e = Execute(t.root, args, {out, err});
-  return {out.str(), err.str(), e.has_value()};
-}
+Reply ask(testing::Tree& t, const Words& args) { return testing::ExecuteCapturing(t.root, args); }
 
 struct Case {
   Words args;
@@ -146,10 +136,9 @@ TEST(CompletionRequest, NeedsAWordAndParsesNoOptions) {
 TEST(CompletionRequest, RootWhoseOnlyCommandIsTheRequestTakesWords) {
   Command solo("solo");
   solo.Run = [](Command&, const Words&, const Streams&) -> base::MaybeError { return std::nullopt; };
-  std::ostringstream out;
-  std::ostringstream err;
-  EXPECT_FALSE(Execute(solo, {"__complete", "a", ""}, {out, err}));
-  EXPECT_EQ(out.str(), ":0\n");
+  const Reply r = testing::ExecuteCapturing(solo, {"__complete", "a", ""});
+  EXPECT_FALSE(r.failed);
+  EXPECT_EQ(r.out, ":0\n");
   EXPECT_EQ(solo.FindNext("completion"), nullptr);
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "tree.h"
@@ -56,18 +55,9 @@ const std::string kRunUsage =
 
 const std::string kRunHelp = "Run a file\n\n" + kRunUsage;
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  bool failed;
-};
+using testing::Outcome;
 
-Outcome run(testing::Tree& t, const Words& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const base::MaybeError e = Execute(t.root, args, {out, err});
-  return {out.str(), err.str(), e.has_value()};
-}
+Outcome run(testing::Tree& t, const Words& args) { return testing::ExecuteCapturing(t.root, args); }
 
 struct Case {
   Words args;
@@ -171,11 +161,10 @@ TEST(Execute, AttachesTheHelpCommandOnlyToARootWithSubcommands) {
     seen = args;
     return std::nullopt;
   };
-  std::ostringstream out;
-  std::ostringstream err;
-  EXPECT_FALSE(Execute(solo, {"help", "x"}, {out, err}));
+  const Outcome o = testing::ExecuteCapturing(solo, {"help", "x"});
+  EXPECT_FALSE(o.failed);
   EXPECT_EQ(seen, (Words{"help", "x"}));
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(o.out, "");
 }
 
 TEST(Execute, TheFlagsOfAnotherCommandAreUnknown) {

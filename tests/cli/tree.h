@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/args.h"
 #include "cli/command.h"
+#include "cli/execute.h"
 
 namespace cli::testing {
 
@@ -63,6 +65,20 @@ struct Tree {
     root.AddCommand(std::move(secret));
   }
 };
+
+// What one execution wrote, and whether it ended with an error.
+struct Outcome {
+  std::string out;
+  std::string err;
+  bool failed;
+};
+
+inline Outcome ExecuteCapturing(Command& root, const Words& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const base::MaybeError e = Execute(root, args, {out, err});
+  return {out.str(), err.str(), e.has_value()};
+}
 
 }  // namespace cli::testing
 
