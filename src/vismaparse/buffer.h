@@ -1,5 +1,5 @@
 // Owned, growable arrays of plain bytes or records that never move while
-// they are not grown.
+// they are not grown, and the bytes of an export, owned or borrowed.
 #ifndef TALLYFOX_VISMAPARSE_BUFFER_H_
 #define TALLYFOX_VISMAPARSE_BUFFER_H_
 
@@ -103,6 +103,40 @@ class RawArray {
 
 // The bytes of an export.
 using Buffer = RawArray<char>;
+
+// The bytes a sheet is read from: a buffer the sheet owns, or a view of
+// bytes that the caller keeps alive and unchanged-in-place for as long as
+// the sheet lives (a mapped file). Moving keeps the bytes where they are.
+class Bytes {
+ public:
+  Bytes() = default;
+  Bytes(Buffer buffer)  // NOLINT: implicit, a buffer is the common case
+      : buffer_(std::move(buffer)), data_(buffer_.data()), size_(buffer_.size()) {}
+  static Bytes View(const char* data, std::size_t size) {
+    Bytes b;
+    b.data_ = data;
+    b.size_ = size;
+    return b;
+  }
+  Bytes(Bytes&& other) noexcept
+      : buffer_(std::move(other.buffer_)),
+        data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)) {}
+  Bytes& operator=(Bytes&& other) noexcept {
+    buffer_ = std::move(other.buffer_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
+
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  Buffer buffer_;
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // A copy of `bytes`, for texts held in memory.
 inline Buffer bufferOf(std::string_view bytes) {

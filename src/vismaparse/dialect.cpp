@@ -189,19 +189,22 @@ QuotedLine walkQuotedLine(const char* b, std::size_t start, std::size_t n, CellO
   }
 }
 
-// Walks quoted line `begin` again, now keeping its cells in `scratch`.
+// Walks quoted line `begin` again, now keeping its cells in `scratch`. The
+// second walk ends where the first found the line's end: its content then
+// fits the room reserved whatever the bytes hold by then, so the views
+// into scratch stay valid.
 void readQuotedLine(const Sheet& sheet, std::size_t begin, std::string& scratch, CellOut& out) {
   CellOut count;
   const QuotedLine q = walkQuotedLine(sheet.bytes.data(), begin, sheet.text_size, count);
   scratch.clear();
   scratch.reserve(q.next - begin);
   out.content = &scratch;
-  walkQuotedLine(sheet.bytes.data(), begin, sheet.text_size, out);
+  walkQuotedLine(sheet.bytes.data(), begin, q.next, out);
 }
 
 }  // namespace
 
-base::Result<Sheet> readSheet(Buffer bytes) {
+base::Result<Sheet> readSheet(Bytes bytes) {
   Sheet sheet;
   sheet.bytes = std::move(bytes);
   const char* const b = sheet.bytes.data();
@@ -290,7 +293,8 @@ std::string_view Lines::cell(std::size_t i, std::size_t col, std::string& scratc
   // to walk its quoted cells. Every line's first cell is read this way.
   if (col == 0 && sheet_->columns > 1 && *p != '"') {
     const char* const semi = static_cast<const char*>(std::memchr(p, ';', sheet_->text_size - begin));
-    return {p, static_cast<std::size_t>(semi - p)};
+    if (semi != nullptr) return {p, static_cast<std::size_t>(semi - p)};
+    // Only bytes that changed since the read get here; read the line.
   }
   if (ref & Sheet::kQuoted) {
     CellOut out;

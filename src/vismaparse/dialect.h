@@ -16,7 +16,8 @@
 
 namespace vismaparse {
 
-// The lines of an export, read-only views of `bytes`, which the sheet owns.
+// The lines of an export, read-only views of `bytes`, which the sheet owns
+// or borrows.
 //
 // Memory per line is one 8-byte entry, the offset where the line starts;
 // its end and cells are found again when they are wanted, which is only
@@ -24,10 +25,15 @@ namespace vismaparse {
 // rows. Lines where a cell opens with '"' are flagged with kQuoted: their
 // cells are unescaped into a caller's scratch string on each access, so
 // even an export that quotes every cell costs no more memory per line.
+//
+// The bytes of a mapped file may change between the read and a later look
+// at a line (a writer, or a shrunk file whose lost pages read as zeros):
+// every access stays within the line's bounds whatever the bytes hold
+// then, and only the cell texts may differ.
 struct Sheet {
   static constexpr uint64_t kQuoted = uint64_t{1} << 63;
 
-  Buffer bytes;
+  Bytes bytes;
   std::size_t text_size = 0;  // bytes.size() less a CR that ends the file
   RawArray<uint64_t> lines;
   std::size_t columns = 0;    // cells per line; 0 when there are no lines
@@ -37,7 +43,7 @@ struct Sheet {
 // "record on line N: wrong number of fields", N being the physical line
 // (counted from 1, empty lines and the lines quoted cells run onto
 // included) where the first line with another cell count begins.
-base::Result<Sheet> readSheet(Buffer bytes);
+base::Result<Sheet> readSheet(Bytes bytes);
 
 // A run of consecutive lines of a sheet: the whole file, the body, a block.
 class Lines {

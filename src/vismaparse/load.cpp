@@ -1,15 +1,27 @@
 #include "vismaparse/load.h"
 
 #include <cstdio>
+#include <limits>
+
+#include <sys/stat.h>
 
 #include "log/log.h"
 #include "vismaparse/blocks.h"
 #include "vismaparse/dialect.h"
 #include "vismaparse/file.h"
+#include "vismaparse/mapped.h"
 
 namespace vismaparse {
+namespace {
 
-base::Result<types::Organization> loadBuffer(Buffer bytes, const LoadOptions& options,
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& options,
                                              const BlockErrorSink& on_block_error) {
   auto sheet = readSheet(std::move(bytes));
   if (!sheet.ok()) return {{}, std::move(sheet.error)};
@@ -30,6 +42,31 @@ base::Result<types::Organization> loadBuffer(Buffer bytes, const LoadOptions& op
   return {std::move(org), {}};
 }
 
+base::Result<types::Organization> loadFile(int fd, const std::string& path,
+                                           const LoadOptions& options,
+                                           const BlockErrorSink& on_block_error,
+                                           const std::function<void()>& after_map) {
+  struct stat before {};
+  if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && before.st_size > 0 &&
+      static_cast<unsigned long long>(before.st_size) <= std::numeric_limits<std::size_t>::max()) {
+    MappedFile map;
+    if (map.Map(fd, static_cast<std::size_t>(before.st_size))) {
+      if (after_map) after_map();
+      auto org = loadBuffer(Bytes::View(map.data(), map.size()), options, on_block_error);
+      // The accounts hold copies of their texts: the mapping is done with.
+      // What was read is the file only if the file stayed as it was.
+      struct stat after {};
+      if (map.LostPages() || ::fstat(fd, &after) != 0 || !sameFile(before, after)) {
+        return {{}, base::Error{"read " + path + ": file changed while it was being read"}};
+      }
+      return org;
+    }
+  }
+  auto bytes = readAll(fd, path);
+  if (!bytes.ok()) return {{}, std::move(bytes.error)};
+  return loadBuffer(std::move(bytes.value), options, on_block_error);
+}
+
 base::Result<types::Organization> LoadSheet(const std::string& path) {
   return LoadSheet(path, LoadOptions{});
 }
@@ -47,9 +84,7 @@ base::Result<types::Organization> LoadSheet(const std::string& path, const LoadO
     }
   } close_at_end{fd.value, path};
 
-  auto bytes = readAll(fd.value, path);
-  if (!bytes.ok()) return {{}, std::move(bytes.error)};
-  return loadBuffer(std::move(bytes.value), options, [](const base::Error& err) {
+  return loadFile(fd.value, path, options, [](const base::Error& err) {
     diag::Error(kBlockErrorMessage, err.message);
   });
 }

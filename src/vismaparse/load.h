@@ -4,6 +4,7 @@
 #define TALLYFOX_VISMAPARSE_LOAD_H_
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "base/error.h"
@@ -21,8 +22,18 @@ using BlockErrorSink = std::function<void(const base::Error&)>;
 
 // Reads `bytes` by the dialect and turns its blocks into accounts. Fails
 // only with the cell-count error, before any block is formed.
-base::Result<types::Organization> loadBuffer(Buffer bytes, const LoadOptions& options,
+base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& options,
                                              const BlockErrorSink& on_block_error);
+
+// The load of open file `fd`, named `path` in errors. A non-empty regular
+// file is mapped, anything else (pipes, files that tell no size) is read.
+// A mapped file that shrinks or is written while it is read fails with
+// "read PATH: file changed while it was being read". `after_map`, when
+// set, runs once the file is mapped (tests change the file there).
+base::Result<types::Organization> loadFile(int fd, const std::string& path,
+                                           const LoadOptions& options,
+                                           const BlockErrorSink& on_block_error,
+                                           const std::function<void()>& after_map = {});
 
 }  // namespace vismaparse
 

@@ -1,0 +1,188 @@
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "vismaparse/load.h"
+#include "vismaparse/mapped.h"
+
+namespace {
+
+// An export of `rows` transaction lines of account 2820, some 60 bytes
+// each: a few rows fill several pages.
+std::string Export(int rows) {
+  std::ostringstream text;
+  text << "Konto;Ver;Datum;Text;;;;;;;;\n2820 Utl\xC3\xA4gg;;;;;;;;;;;\n;;;;;;;;;;;\n";
+  for (int i = 1; i <= rows; ++i) text << ";A" << i << ";2026-01-05;Receipt;;;;;Ekonomi;;1,00;\n";
+  text << ";;;;;;;;;;;\nSumma;;;;;;;;;;;\n";
+  return text.str();
+}
+
+// A file under /tmp with `bytes`, its times set well in the past so that a
+// change made later shows in its modification time; removed at the end.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& bytes) {
+    char name[] = "/tmp/vismaparse-mapped-XXXXXX";
+    const int fd = ::mkstemp(name);
+    path_ = name;
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    EXPECT_EQ(::futimens(fd, past), 0);
+    ::close(fd);
+  }
+  ~TempFile() { ::unlink(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+  // Opens the file for writing and hands the descriptor to f.
+  void Write(const std::function<void(int)>& f) const {
+    const int fd = ::open(path_.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    f(fd);
+    ::close(fd);
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(MappedFile, LostPagesReadAsZeros) {
+  const std::string bytes = Export(400);
+  ASSERT_GT(bytes.size(), 4u * 4096);
+  TempFile file(bytes);
+  const int fd = ::open(file.path().c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  {
+    vismaparse::MappedFile map;
+    ASSERT_TRUE(map.Map(fd, bytes.size()));
+    EXPECT_EQ(std::string(map.data(), map.size()), bytes);
+    EXPECT_FALSE(map.LostPages());
+
+    // Shrunk to 100 bytes, the file keeps its first page: past the new end
+    // it reads as zeros there without a fault; the later pages are gone,
+    // and reading them faults into the guard.
+    file.Write([](int w) { ASSERT_EQ(::ftruncate(w, 100), 0); });
+    std::string seen(map.data(), map.size());
+    EXPECT_TRUE(map.LostPages());
+    EXPECT_EQ(seen.substr(0, 100), bytes.substr(0, 100));
+    EXPECT_EQ(seen.substr(100), std::string(bytes.size() - 100, '\0'));
+  }
+  // A second mapping starts without the first one's loss.
+  vismaparse::MappedFile again;
+  ASSERT_TRUE(again.Map(fd, 100));
+  EXPECT_FALSE(again.LostPages());
+  ::close(fd);
+}
+
+TEST(MappedFile, RefusesWhatCannotBeMapped) {
+  vismaparse::MappedFile map;
+  EXPECT_FALSE(map.Map(-1, 100));
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  EXPECT_FALSE(map.Map(pipe_fds[0], 100));
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+  EXPECT_EQ(map.data(), nullptr);
+}
+
+// A file changed between its mapping and the end of the load fails it
+// with a read error; nothing crashes, whatever the scan meets.
+TEST(LoadFile, FileChangedWhileMapped) {
+  const std::string bytes = Export(2000);
+  struct Case {
+    const char* name;
+    std::function<void(int)> change;
+  } cases[] = {
+      {"truncated to nothing", [](int w) { ASSERT_EQ(::ftruncate(w, 0), 0); }},
+      {"truncated mid-line", [&](int w) { ASSERT_EQ(::ftruncate(w, off_t(bytes.size() / 2 + 7)), 0); }},
+      {"truncated by a page", [&](int w) { ASSERT_EQ(::ftruncate(w, off_t(bytes.size() - 4096)), 0); }},
+      {"grown", [&](int w) { ASSERT_EQ(::pwrite(w, "x;\n", 3, off_t(bytes.size())), 3); }},
+      {"rewritten in place",
+       [](int w) { ASSERT_EQ(::pwrite(w, ";;;;;;;;;;;\n", 12, 120), 12); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile file(bytes);
+    const int fd = ::open(file.path().c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int block_errors = 0;
+    bool mapped = false;
+    const auto got = vismaparse::loadFile(
+        fd, file.path(), vismaparse::LoadOptions{}, [&](const base::Error&) { ++block_errors; },
+        [&] {
+          mapped = true;
+          file.Write(c.change);
+        });
+    ::close(fd);
+    EXPECT_TRUE(mapped);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error->message, "read " + file.path() + ": file changed while it was being read");
+    EXPECT_TRUE(got.value.Accounts.empty());
+  }
+}
+
+TEST(LoadFile, UnchangedMappedFileReadsLikeItsBytes) {
+  const std::string bytes = Export(2000);
+  TempFile file(bytes);
+  const int fd = ::open(file.path().c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  bool mapped = false;
+  auto none = [](const base::Error&) {};
+  const auto got = vismaparse::loadFile(fd, file.path(), {}, none, [&] { mapped = true; });
+  ::close(fd);
+  EXPECT_TRUE(mapped);
+  ASSERT_TRUE(got.ok()) << got.error->message;
+  const auto want = vismaparse::loadBuffer(vismaparse::bufferOf(bytes), {}, none);
+  EXPECT_EQ(got.value, want.value);
+  ASSERT_EQ(got.value.Accounts.size(), 1u);
+  EXPECT_EQ(got.value.Accounts[0].Rows.size(), 2000u);
+}
+
+// The guard takes only faults on its own mapping: any other SIGBUS still
+// ends the process, through whatever handled it before (the default
+// action, or a sanitizer's report and exit status). Status 3 is a setup
+// failure, not the death looked for.
+bool DiedOfBusError(int status) {
+  if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGBUS;
+  return WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3;
+}
+
+TEST(MappedFileDeathTest, OtherBusErrorsStillEndTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string bytes = Export(400);
+  TempFile guarded(bytes), other(bytes);
+  auto mapAndTouchOther = [&] {
+    const int fd = ::open(guarded.path().c_str(), O_RDONLY);
+    vismaparse::MappedFile map;
+    if (fd < 0 || !map.Map(fd, bytes.size())) std::_Exit(3);
+    const int ofd = ::open(other.path().c_str(), O_RDWR);
+    void* p = ::mmap(nullptr, bytes.size(), PROT_READ, MAP_PRIVATE, ofd, 0);
+    if (ofd < 0 || p == MAP_FAILED || ::ftruncate(ofd, 0) != 0) std::_Exit(3);
+    std::fprintf(stderr, "%d\n", static_cast<const volatile char*>(p)[8192]);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(mapAndTouchOther(), DiedOfBusError, "");
+
+  auto mapAndRaise = [&] {
+    const int fd = ::open(guarded.path().c_str(), O_RDONLY);
+    vismaparse::MappedFile map;
+    if (fd < 0 || !map.Map(fd, bytes.size())) std::_Exit(3);
+    ::raise(SIGBUS);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(mapAndRaise(), DiedOfBusError, "");
+}
+
+}  // namespace
