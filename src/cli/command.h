@@ -45,13 +45,13 @@ class Command {
   std::string Short;  // one line, shown in the parent's list of commands
   std::string Long;   // shown at the top of the command's help
   std::vector<std::string> Aliases;
-  bool Hidden = false;              // never listed, never suggested
-  bool DisableFlagParsing = false;  // every word goes to Run unparsed
+  bool Hidden = false;                 // never listed, never suggested
+  bool DisableFlagParsing = false;     // every word goes to Run unparsed
   bool DisableFlagsInUseLine = false;  // no " [flags]" after the use line
-  bool IsHelpCommand = false;       // the built-in help command: listed, never suggested
-  ArgCheck Args;                    // none: the default check of the lookup applies
-  RunFunc Run;                      // none: executing the command shows its help
-  CompleteFunc Complete;            // candidates for positional words beyond subcommand names
+  bool IsHelpCommand = false;          // the built-in help command: listed, never suggested
+  ArgCheck Args;                       // none: the default check of the lookup applies
+  RunFunc Run;                         // none: executing the command shows its help
+  CompleteFunc Complete;               // candidates for positional words beyond subcommand names
 
   // Set by Execute: the word that named this command, its name or an alias.
   std::string CalledAs;

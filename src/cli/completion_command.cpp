@@ -114,7 +114,8 @@ std::string withProgram(std::string_view text, std::string_view program) {
 }
 
 std::unique_ptr<Command> shellCommand(const ShellEntry& entry, const std::string& program) {
-  auto c = std::make_unique<Command>(entry.name, std::string("Generate the autocompletion script for ") + entry.name,
+  auto c = std::make_unique<Command>(entry.name,
+                                     std::string("Generate the autocompletion script for ") + entry.name,
                                      withProgram(entry.how_to_load, program));
   c->Args = NoArgs();
   c->Complete = noFileNames;
@@ -141,10 +142,11 @@ void AttachCompletionCommand(Command& root, const Words& args) {
   // gets the completion command only when the words ask for it.
   if (!others && (args.empty() || args[0] != kName)) return;
   const std::string program = root.Name();
+  const std::string long_desc = "Generate the autocompletion script for " + program +
+                                " for the specified shell.\n"
+                                "See each sub-command's help for details on how to use the generated script.";
   auto completion = std::make_unique<Command>(
-      std::string(kName), "Generate the autocompletion script for the specified shell",
-      "Generate the autocompletion script for " + program +
-          " for the specified shell.\nSee each sub-command's help for details on how to use the generated script.");
+      std::string(kName), "Generate the autocompletion script for the specified shell", long_desc);
   completion->Complete = noFileNames;
   for (const ShellEntry& entry : kShells) completion->AddCommand(shellCommand(entry, program));
   root.AddCommand(std::move(completion));

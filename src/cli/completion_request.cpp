@@ -71,7 +71,8 @@ ValueOf optionBeforeValue(Words& args, std::string& to_complete) {
 void addOptionNames(const Command& cmd, const std::string& to_complete, Words& out) {
   std::vector<const Flag*> flags;
   for (const auto& f : cmd.Flags().All()) flags.push_back(f.get());
-  std::stable_sort(flags.begin(), flags.end(), [](const Flag* a, const Flag* b) { return a->Name < b->Name; });
+  std::stable_sort(flags.begin(), flags.end(),
+                   [](const Flag* a, const Flag* b) { return a->Name < b->Name; });
   for (const Flag* f : flags) {
     if (f->Hidden || (f->Changed && !f->Value->Repeatable())) continue;
     const std::string long_form = "--" + f->Name;
@@ -105,8 +106,9 @@ CompletionAnswer CompleteWords(Command& root, const Words& words) {
     if (v.found) {
       value_of = v.long_name ? cmd.Flags().Lookup(v.name) : cmd.Flags().LookupShorthand(v.name);
       if (value_of == nullptr) {
-        unknown_option = base::Fail(v.long_name ? "unknown flag: --" + v.name
-                                                : "unknown shorthand flag: " + text::QuoteRune(v.name) + " in -" + v.name);
+        unknown_option =
+            base::Fail(v.long_name ? "unknown flag: --" + v.name
+                                   : "unknown shorthand flag: " + text::QuoteRune(v.name) + " in -" + v.name);
       } else if (!v.inline_value && !value_of->Value->NoValueDefault().empty()) {
         value_of = nullptr;  // a flag takes no value from the next word: the word is positional
       } else if (!v.inline_value) {
@@ -146,7 +148,8 @@ CompletionAnswer CompleteWords(Command& root, const Words& words) {
       !options_end) {
     addOptionNames(cmd, to_complete, result.Candidates);
     result.Directive = kDirectiveNoFileComp;
-    if (result.Candidates.size() == 1 && result.Candidates[0].substr(0, result.Candidates[0].find('\t')).ends_with('=')) {
+    if (result.Candidates.size() == 1 &&
+        result.Candidates[0].substr(0, result.Candidates[0].find('\t')).ends_with('=')) {
       result.Directive = kDirectiveNoSpace;
     }
     if (!cmd.DisableFlagParsing) return {result, std::nullopt};
@@ -154,11 +157,13 @@ CompletionAnswer CompleteWords(Command& root, const Words& words) {
     // A subcommand may stand here only while no word has been given to
     // this command: its own options would not reach the subcommand.
     const auto& own = cmd.Flags().All();
-    const bool own_option_given = std::any_of(own.begin(), own.end(), [](const auto& f) { return f->Changed; });
+    const bool own_option_given =
+        std::any_of(own.begin(), own.end(), [](const auto& f) { return f->Changed; });
     if (positional.empty() && !own_option_given) {
       for (const Command* sub : cmd.SortedCommands()) {
         if (!sub->IsAvailable() && !sub->IsHelpCommand) continue;
-        if (sub->Name().starts_with(to_complete)) result.Candidates.push_back(sub->Name() + "\t" + sub->Short);
+        if (sub->Name().starts_with(to_complete))
+          result.Candidates.push_back(sub->Name() + "\t" + sub->Short);
         result.Directive = kDirectiveNoFileComp;
       }
     }

@@ -52,7 +52,8 @@ base::MaybeError Execute(Command& root, const Words& args, const Streams& io) {
 
   const Found found = Find(root, args);
   if (found.Error) {
-    io.Err << "Error: " + found.Error->message + "\nRun '" + found.Cmd->CommandPath() + " --help' for usage.\n";
+    io.Err << "Error: " + found.Error->message + "\nRun '" + found.Cmd->CommandPath() +
+                  " --help' for usage.\n";
     io.Err.flush();
     return found.Error;
   }

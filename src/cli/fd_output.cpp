@@ -1,9 +1,10 @@
 #include "cli/fd_output.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace cli {
 namespace {
@@ -24,7 +25,8 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-FdOutput::FdOutput(int fd, std::size_t capacity) : fd_(fd), buffer_(std::clamp<std::size_t>(capacity, 1, kMaxCapacity)) {
+FdOutput::FdOutput(int fd, std::size_t capacity)
+    : fd_(fd), buffer_(std::clamp<std::size_t>(capacity, 1, kMaxCapacity)) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 

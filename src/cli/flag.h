@@ -52,9 +52,9 @@ struct Flag {
   std::string Name;       // the long name, without dashes
   std::string Shorthand;  // one character, or empty
   std::string Usage;
-  std::string DefValue;   // text form of the default, taken at declaration
-  bool Changed = false;   // set by the command line
-  bool Hidden = false;    // left out of help texts
+  std::string DefValue;  // text form of the default, taken at declaration
+  bool Changed = false;  // set by the command line
+  bool Hidden = false;   // left out of help texts
   std::unique_ptr<cli::Value> Value;
 
   // "-t, --toggle" with a shorthand, "--account" without: how error

@@ -1,7 +1,8 @@
 #include "cli/suggest.h"
 
-#include <algorithm>
 #include <utf8proc.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "text/utf8.h"
@@ -30,8 +31,9 @@ std::string LowerCase(std::string_view s) {
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     const text::Rune r = text::DecodeRune(s, i);
-    const char32_t c = r.valid ? static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.rune)))
-                               : char32_t{0xFFFD};
+    const char32_t c = r.valid
+                           ? static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.rune)))
+                           : char32_t{0xFFFD};
     text::AppendRune(out, c);
     i += static_cast<std::size_t>(r.width);
   }

@@ -7,13 +7,9 @@
 namespace cli {
 namespace {
 
-base::Error syntaxError(std::string_view s) {
-  return {"parsing " + text::Quote(s) + ": invalid syntax"};
-}
+base::Error syntaxError(std::string_view s) { return {"parsing " + text::Quote(s) + ": invalid syntax"}; }
 
-base::Error rangeError(std::string_view s) {
-  return {"parsing " + text::Quote(s) + ": value out of range"};
-}
+base::Error rangeError(std::string_view s) { return {"parsing " + text::Quote(s) + ": value out of range"}; }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -117,8 +113,10 @@ base::Result<int64_t> ParseInt64(std::string_view s) {
 }
 
 base::Result<bool> ParseBool(std::string_view s) {
-  if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" || s == "True") return {true, std::nullopt};
-  if (s == "0" || s == "f" || s == "F" || s == "FALSE" || s == "false" || s == "False") return {false, std::nullopt};
+  if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" || s == "True")
+    return {true, std::nullopt};
+  if (s == "0" || s == "f" || s == "F" || s == "FALSE" || s == "false" || s == "False")
+    return {false, std::nullopt};
   return {false, syntaxError(s)};
 }
 

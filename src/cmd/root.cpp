@@ -1,9 +1,10 @@
 #include "cmd/root.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <ostream>
-#include <unistd.h>
 
 #include "cli/execute.h"
 #include "cli/fd_output.h"
