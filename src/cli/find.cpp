@@ -1,11 +1,26 @@
 #include "cli/find.h"
 
+#include <utf8proc.h>
+
 #include "cli/suggest.h"
 #include "text/quote.h"
 #include "text/utf8.h"
 
 namespace cli {
 namespace {
+
+bool isLetter(char32_t c) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Whether the word is an option that takes the next word as its value, as
 // far as the scan for command words can tell.
@@ -15,10 +30,12 @@ bool takesNextWord(const std::string& word, const FlagSet& flags) {
     const Flag* f = flags.Lookup(std::string_view(word).substr(2));
     return f == nullptr || f->Value->NoValueDefault().empty();
   }
-  // A dash and exactly one character.
+  // A dash and exactly one letter; "-5" or "-_" stand alone.
   if (word.size() < 2 || word[0] != '-') return false;
-  const auto width = static_cast<std::size_t>(text::DecodeRune(word, 1).width);
-  if (1 + width != word.size()) return false;
+  const text::Rune letter = text::DecodeRune(word, 1);
+  if (1 + static_cast<std::size_t>(letter.width) != word.size() || !letter.valid || !isLetter(letter.rune)) {
+    return false;
+  }
   const Flag* f = flags.LookupShorthand(std::string_view(word).substr(1));
   return f == nullptr || f->Value->NoValueDefault().empty();
 }

@@ -17,7 +17,8 @@ struct Found {
 // The words of `args` that may name a subcommand of `cmd`, read from the
 // left with `cmd`'s options: "--" ends the scan; "--name" without "=" that
 // is no flag of `cmd` (an option needing a value, or an unknown one) and
-// "-x" whose letter is no flag shorthand of `cmd` are taken to be followed
+// "-x" (a dash and one letter) whose letter is no flag shorthand of `cmd`
+// are taken to be followed
 // by their value, which is passed over; other words starting with "-" and
 // the empty word are passed over.
 Words CandidateWords(const Command& cmd, const Words& args);

@@ -38,8 +38,13 @@ TEST(Find, DescendsByTheFirstCandidateWord) {
       {{"--help", "run"}, "app", {"--help", "run"}, ""},
       {{"--count", "run", "run", "x"}, "app run", {"--count", "run", "x"}, ""},
       {{"run", "--count", "run", "x"}, "app run", {"--count", "run", "x"}, ""},
-      // Longer option words and "-" alone are passed over without a value.
+      {{"-\xc3\xa9", "run"}, "app", {"-\xc3\xa9", "run"}, ""},  // a letter, not only ASCII ones
+      // Longer option words, a dash and a non-letter, and "-" alone are
+      // passed over without a value.
       {{"-xy", "run"}, "app run", {"-xy"}, ""},
+      {{"-5", "run", "x"}, "app run", {"-5", "x"}, ""},
+      {{"-_", "run"}, "app run", {"-_"}, ""},
+      {{"-\xff", "run"}, "app run", {"-\xff"}, ""},
       {{"-", "run"}, "app run", {"-"}, ""},
       {{"--", "run"}, "app", {"--", "run"}, ""},
       {{"run", "--", "-weird.csv"}, "app run", {"--", "-weird.csv"}, ""},
