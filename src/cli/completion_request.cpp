@@ -140,7 +140,13 @@ CompletionAnswer CompleteWords(Command& root, const Words& words) {
 
   Completions result;
   if (value_of != nullptr) {
-    // No option here takes a file name: an integer, a flag word or a label.
+    // The value's kind decides: a flag ("-t=...") takes true or false; an
+    // integer or a text has no candidates, and no option here takes a file.
+    if (!value_of->Value->NoValueDefault().empty()) {
+      for (const char* word : {"true", "false"}) {
+        if (std::string_view(word).starts_with(to_complete)) result.Candidates.emplace_back(word);
+      }
+    }
     result.Directive = kDirectiveNoFileComp;
     return {result, std::nullopt};
   }

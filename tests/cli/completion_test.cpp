@@ -50,6 +50,10 @@ TEST(CompletionRequest, OffersCommandsOptionsOrLeavesFilesToTheShell) {
       {{"__complete", "run", "--count", ""}, ":4\n", "no file names"},
       {{"__complete", "run", "--count="}, ":4\n", "no file names"},
       {{"__complete", "run", "--unit", "sa"}, ":4\n", "no file names"},
+      // A flag's value after "=" is one of the two flag words.
+      {{"__complete", "-t="}, "true\nfalse\n:4\n", "no file names"},
+      {{"__complete", "--toggle=f"}, "false\n:4\n", "no file names"},
+      {{"__complete", "run", "-h=T"}, ":4\n", "no file names"},
       // A flag takes no value: the word after it is positional.
       {{"__complete", "run", "-h", ""}, ":4\n", "no file names"},
       {{"__complete", "-t", "s"}, ":0\n", "default"},  // the root's options would not reach a subcommand

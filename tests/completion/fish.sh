@@ -32,6 +32,9 @@ out=$(completions "" "tallyfox completion ")
 check_contains "the four shells" "$out" \
   "bash${TAB}Generate the autocompletion script for bash" "fish${TAB}" "powershell${TAB}" "zsh${TAB}"
 
+out=$(completions "" "tallyfox -t=t")
+check_contains "a flag's value after =" "$out" "-t=true"
+
 out=$(completions "" "tallyfox outlays --account ")
 check_lacks "no file names for an option's value" "$out" "example.csv"
 

@@ -49,6 +49,9 @@ check_contains "the four shells" "$out" \
   "powershell  -- Generate the autocompletion script for powershell" \
   "zsh         -- Generate the autocompletion script for zsh"
 
+out=$(typed "$shell" 'tallyfox -t=t\t\001print BUF:\n')
+check_contains "a flag's value after =" "$out" "BUF:tallyfox -t=true"
+
 out=$(typed "$shell" 'tallyfox outlays --account \t\001print BUF:\n')
 check_lacks "no file names for an option's value" "$out" "example.csv"
 

@@ -15,9 +15,18 @@ __@FUNC@_complete() {
         # bash-completion: words rejoined across "=" and ":" breaks.
         _get_comp_words_by_ref -n =: cur words cword
     else
-        words=("${COMP_WORDS[@]}")
-        cword=$COMP_CWORD
-        cur=${COMP_WORDS[COMP_CWORD]}
+        # Without it, rejoin what readline split at "=": --option=value.
+        local i
+        words=()
+        for ((i = 0; i < ${#COMP_WORDS[@]}; i++)); do
+            if ((i > 0 && ${#words[@]} > 0)) && [[ ${COMP_WORDS[i]} == = || ${COMP_WORDS[i-1]} == = ]]; then
+                words[${#words[@]}-1]+=${COMP_WORDS[i]}
+            else
+                words+=("${COMP_WORDS[i]}")
+            fi
+            ((i == COMP_CWORD)) && cword=$((${#words[@]} - 1))
+        done
+        cur=${words[cword]}
     fi
 
     local out

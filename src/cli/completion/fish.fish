@@ -67,8 +67,11 @@ function __@FUNC@_prepare
         return 0
     end
 
+    # fish matches candidates against the whole word: a value after
+    # "--option=" needs the option in front.
+    set -l before_value (string match -r -- '^-[^=]*=' "$current")
     for l in $lines
-        test -n "$l"; and set -a __@FUNC@_results $l
+        test -n "$l"; and set -a __@FUNC@_results "$before_value$l"
     end
     if test (count $__@FUNC@_results) -eq 0
         if test (math "bitand($directive, 4)") -eq 0
