@@ -83,9 +83,11 @@ Register-ArgumentCompleter -Native -CommandName '@NAME@' -ScriptBlock {
 
     if ($Candidates.Count -eq 0) {
         # Returning nothing lets PowerShell complete file names itself; a
-        # result that repeats the word keeps it from doing so.
+        # result that repeats the word keeps it from doing so (a result's
+        # text may not be empty, so an empty word is given back as a space).
         if ($NoFiles) {
-            [System.Management.Automation.CompletionResult]::new($WordToComplete, ' ', 'ParameterValue', ' ')
+            $Same = if ($WordToComplete) { $WordToComplete } else { ' ' }
+            [System.Management.Automation.CompletionResult]::new($Same, $Same, 'ParameterValue', ' ')
         }
         return
     }
