@@ -9,8 +9,9 @@
 // Properties: a run that fails reports "Error: <its error>" first on the
 // error stream and prints nothing on the output stream; a run without error
 // writes to the error stream only for an unknown help topic or the closing
-// line of a completion request; the same words give the same run; the
-// outlays handler always reads its two options back without error.
+// line of a completion request, and a completion request ends its output
+// with the directive line; the same words give the same run; the outlays
+// handler always reads its two options back without error.
 //
 // An input whose first byte is 0xFF instead gives the --unit values of one
 // outlays run, one per word: they must read back as given, CR LF as LF,
@@ -164,6 +165,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } else {
     FUZZ_CHECK(run.err.empty() || run.err.rfind("Unknown help topic ", 0) == 0 ||
                run.err.find("Completion ended with directive: ") != std::string::npos);
+  }
+  // A completion request ends its output with the directive line.
+  if (!run.error && !words.empty() && (words[0] == "__complete" || words[0] == "__completeNoDesc")) {
+    FUZZ_CHECK(run.out.size() >= 3 && run.out.back() == '\n');
+    const std::size_t last = run.out.rfind('\n', run.out.size() - 2);
+    const std::string directive = run.out.substr(last == std::string::npos ? 0 : last + 1);
+    FUZZ_CHECK(directive.size() >= 3 && directive[0] == ':');
+    for (std::size_t i = 1; i + 1 < directive.size(); ++i) FUZZ_CHECK(directive[i] >= '0' && directive[i] <= '9');
+    FUZZ_CHECK(run.err.find("Completion ended with directive: ") != std::string::npos);
   }
   const Run again = Execute(words);
   FUZZ_CHECK(again.out == run.out && again.err == run.err && again.error == run.error);
