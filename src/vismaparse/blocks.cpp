@@ -8,8 +8,11 @@
 namespace vismaparse {
 namespace {
 
-bool isAccountLine(const Lines& lines, std::size_t i, std::string& scratch) {
-  return !lines.cell(i, ACCOUNT_INDEX, scratch).empty();
+// The read noted which lines have text in their first cell, the account
+// cell: finding the blocks looks at no bytes.
+bool isAccountLine(const Lines& lines, std::size_t i) {
+  static_assert(ACCOUNT_INDEX == 0);
+  return lines.firstCellHasText(i);
 }
 
 // Line positions fit int64_t: every line holds at least one byte of a
@@ -31,9 +34,8 @@ Lines trimHeaders(const Lines& input) {
 std::vector<accountRange> accountRanges(const Lines& input) {
   std::vector<accountRange> ranges;
   std::optional<std::size_t> low;  // account line of the open block
-  std::string scratch;
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (!isAccountLine(input, i, scratch)) continue;
+    if (!isAccountLine(input, i)) continue;
     // The line directly before an account line closes the block and is
     // part of none; i >= 1 here, as position 0 never has an open block.
     if (low) ranges.push_back({position(i - 1), position(*low)});

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace vismaparse {
 
@@ -104,38 +105,53 @@ class RawArray {
 // The bytes of an export.
 using Buffer = RawArray<char>;
 
-// The bytes a sheet is read from: a buffer the sheet owns, or a view of
-// bytes that the caller keeps alive and unchanged-in-place for as long as
-// the sheet lives (a mapped file). Moving keeps the bytes where they are.
+// The bytes a sheet is read from: a buffer the sheet owns, or a file
+// mapping that the caller keeps mapped for as long as the sheet lives.
+// Moving keeps the bytes where they are.
 class Bytes {
  public:
   Bytes() = default;
   Bytes(Buffer buffer)  // NOLINT: implicit, a buffer is the common case
       : buffer_(std::move(buffer)), data_(buffer_.data()), size_(buffer_.size()) {}
-  static Bytes View(const char* data, std::size_t size) {
+  // `data` is the start of a private read-only mapping of a file.
+  static Bytes Mapped(const char* data, std::size_t size) {
     Bytes b;
     b.data_ = data;
     b.size_ = size;
+    b.mapped_ = true;
     return b;
   }
-  Bytes(Bytes&& other) noexcept
-      : buffer_(std::move(other.buffer_)),
-        data_(std::exchange(other.data_, nullptr)),
-        size_(std::exchange(other.size_, 0)) {}
+  Bytes(Bytes&& other) noexcept { *this = std::move(other); }
   Bytes& operator=(Bytes&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
     return *this;
   }
 
   const char* data() const { return data_; }
   std::size_t size() const { return size_; }
 
+  // Tells that bytes [from, to) are not needed soon. A mapping lets go of
+  // the whole pages among them: they stay in the page cache, and a later
+  // read maps them again, so a scan of a large file keeps only what lies
+  // ahead of it resident. A buffer keeps everything.
+  void Release(std::size_t from, std::size_t to) const {
+    if (!mapped_) return;
+    static const long page_size = ::sysconf(_SC_PAGESIZE);
+    if (page_size <= 0) return;
+    const auto page = static_cast<std::size_t>(page_size);
+    const std::size_t begin = from % page == 0 ? from : from + (page - from % page);
+    const std::size_t end = to - to % page;
+    if (end > begin) ::madvise(const_cast<char*>(data_) + begin, end - begin, MADV_DONTNEED);
+  }
+
  private:
   Buffer buffer_;
   const char* data_ = nullptr;
   std::size_t size_ = 0;
+  bool mapped_ = false;
 };
 
 // A copy of `bytes`, for texts held in memory.

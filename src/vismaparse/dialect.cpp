@@ -103,6 +103,7 @@ struct CellOut {
   std::vector<std::string_view>* all = nullptr;
   std::size_t col = 0;
   std::string_view one;
+  bool first_has_text = false;  // set by every walk
 };
 
 // Reads the line at b[start] cell by cell, for lines where a cell opens
@@ -112,10 +113,16 @@ QuotedLine walkQuotedLine(const char* b, std::size_t start, std::size_t n, CellO
   uint64_t newlines = 0;
   std::size_t cells = 0;
   std::string* const content = out.content;
-  auto add = [content](const char* from, std::size_t len) {
+  bool cell_has_text = false;
+  // A CR dropped before an LF inside a quoted cell is followed by the LF's
+  // add, so whether a cell has text is known from the adds alone.
+  auto add = [content, &cell_has_text](const char* from, std::size_t len) {
+    if (len != 0) cell_has_text = true;
     if (content) content->append(from, len);
   };
   auto emit = [&](std::size_t from) {
+    if (cells == 0) out.first_has_text = cell_has_text;
+    cell_has_text = false;
     if (content) {
       const std::string_view cell(content->data() + from, content->size() - from);
       if (out.all) {
@@ -215,7 +222,16 @@ base::Result<Sheet> readSheet(Bytes bytes) {
 
   uint64_t physical = 1;  // the physical line the next line begins on
   std::size_t pos = 0;
+  // The lines behind the scan are looked at again only for the blocks:
+  // the account lines and the selected account's rows, a small part of a
+  // large export. A mapped file lets go of them every few megabytes, so
+  // the scan does not keep the whole file resident.
+  std::size_t released = 0;
   while (pos < n) {
+    if (pos - released >= kReleaseStep) {
+      sheet.bytes.Release(released, pos);
+      released = pos;
+    }
     // Runs of empty lines only move the line count.
     while (pos < n && b[pos] == '\n') {
       ++physical;
@@ -247,7 +263,7 @@ base::Result<Sheet> readSheet(Bytes bytes) {
       physical += q.newlines;
       pos = q.next;
       cells = q.cells;
-      ref = Sheet::kQuoted | start;
+      ref = Sheet::kQuoted | start | (count.first_has_text ? Sheet::kFirstCellText : 0);
     } else {
       std::size_t end = p;
       if (p < n) {
@@ -259,7 +275,9 @@ base::Result<Sheet> readSheet(Bytes bytes) {
       }
       if (end == start) continue;  // an empty line takes no position
       cells = semis + 1;
-      ref = start;
+      // The line holds a byte, so its first cell is empty only when that
+      // byte is a separator.
+      ref = start | (b[start] != ';' ? Sheet::kFirstCellText : 0);
     }
 
     if (sheet.lines.empty()) {
@@ -274,7 +292,7 @@ base::Result<Sheet> readSheet(Bytes bytes) {
 }
 
 std::string_view Lines::plainLine(std::size_t i) const {
-  const std::size_t begin = sheet_->lines[first_ + i];
+  const std::size_t begin = sheet_->lines[first_ + i] & Sheet::kOffset;
   const char* const b = sheet_->bytes.data();
   const std::size_t n = sheet_->text_size;
   const void* lf = std::memchr(b + begin, '\n', n - begin);
@@ -286,7 +304,7 @@ std::string_view Lines::plainLine(std::size_t i) const {
 
 std::string_view Lines::cell(std::size_t i, std::size_t col, std::string& scratch) const {
   const uint64_t ref = sheet_->lines[first_ + i];
-  const std::size_t begin = ref & ~Sheet::kQuoted;
+  const std::size_t begin = ref & Sheet::kOffset;
   const char* const p = sheet_->bytes.data() + begin;
   // A first cell that does not open with '"', on a line with several
   // cells, ends at the line's first ';': no need to find the line's end or
@@ -313,7 +331,7 @@ void Lines::cells(std::size_t i, std::vector<std::string_view>& out, std::string
   if (ref & Sheet::kQuoted) {
     CellOut cells;
     cells.all = &out;
-    readQuotedLine(*sheet_, ref & ~Sheet::kQuoted, scratch, cells);
+    readQuotedLine(*sheet_, ref & Sheet::kOffset, scratch, cells);
     return;
   }
   std::string_view line = plainLine(i);

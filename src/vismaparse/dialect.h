@@ -19,12 +19,15 @@ namespace vismaparse {
 // The lines of an export, read-only views of `bytes`, which the sheet owns
 // or borrows.
 //
-// Memory per line is one 8-byte entry, the offset where the line starts;
-// its end and cells are found again when they are wanted, which is only
-// for every line's first cell and for the cells of the selected account's
-// rows. Lines where a cell opens with '"' are flagged with kQuoted: their
-// cells are unescaped into a caller's scratch string on each access, so
-// even an export that quotes every cell costs no more memory per line.
+// Memory per line is one 8-byte entry, the offset where the line starts,
+// and two flags; its end and cells are found again when they are wanted,
+// which is only for the account lines' first cells and for the cells of
+// the selected account's rows. kFirstCellText notes a non-empty first
+// cell, found by the read, so the account lines are known without a second
+// look at the bytes of every line. Lines where a cell opens with '"' are
+// flagged with kQuoted: their cells are unescaped into a caller's scratch
+// string on each access, so even an export that quotes every cell costs no
+// more memory per line.
 //
 // The bytes of a mapped file may change between the read and a later look
 // at a line (a writer, or a shrunk file whose lost pages read as zeros):
@@ -32,12 +35,18 @@ namespace vismaparse {
 // then, and only the cell texts may differ.
 struct Sheet {
   static constexpr uint64_t kQuoted = uint64_t{1} << 63;
+  static constexpr uint64_t kFirstCellText = uint64_t{1} << 62;
+  static constexpr uint64_t kOffset = kFirstCellText - 1;  // no buffer reaches 2^62 bytes
 
   Bytes bytes;
   std::size_t text_size = 0;  // bytes.size() less a CR that ends the file
   RawArray<uint64_t> lines;
   std::size_t columns = 0;    // cells per line; 0 when there are no lines
 };
+
+// How far a scan of a mapped file moves before it releases what lies
+// behind it (Bytes::Release).
+inline constexpr std::size_t kReleaseStep = std::size_t{16} << 20;
 
 // Reads `bytes` by the dialect. The only error is
 // "record on line N: wrong number of fields", N being the physical line
@@ -57,6 +66,13 @@ class Lines {
   // Lines [pos, pos + n) of this run; pos + n <= size().
   Lines sub(std::size_t pos, std::size_t n) const { return Lines(sheet_, first_ + pos, n); }
   Lines from(std::size_t pos) const { return sub(pos, count_ - pos); }
+
+  // Where line i starts in the sheet's bytes.
+  std::size_t offset(std::size_t i) const { return sheet_->lines[first_ + i] & Sheet::kOffset; }
+  // Whether cell 0 of line i holds any text, as the read found it.
+  bool firstCellHasText(std::size_t i) const {
+    return (sheet_->lines[first_ + i] & Sheet::kFirstCellText) != 0;
+  }
 
   // Cell `col` (< columns()) of line i. The view points into the sheet or,
   // for a line with quoted cells, into `scratch`; it holds until scratch is

@@ -28,9 +28,17 @@ base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& opt
 
   const Lines body = trimHeaders(Lines(sheet.value));
   types::Organization org;
+  // The blocks touch a few bytes of most pages (the account lines), and a
+  // mapped file's pages come in by tens of kilobytes: behind the blocks,
+  // they are let go, as the read let go of them behind its scan.
+  std::size_t released = 0;
   for (const accountRange& r : accountRanges(body)) {
     const auto low = static_cast<std::size_t>(r.Low);
     const auto high = static_cast<std::size_t>(r.High);
+    if (const std::size_t at = body.offset(low); at - released >= kReleaseStep) {
+      sheet.value.bytes.Release(released, at);
+      released = at;
+    }
     auto account = constructLedgerAccount(body.sub(low, high - low), options.only_account);
     if (!account.ok()) {
       on_block_error(*account.error);
@@ -52,7 +60,7 @@ base::Result<types::Organization> loadFile(int fd, const std::string& path,
     MappedFile map;
     if (map.Map(fd, static_cast<std::size_t>(before.st_size))) {
       if (after_map) after_map();
-      auto org = loadBuffer(Bytes::View(map.data(), map.size()), options, on_block_error);
+      auto org = loadBuffer(Bytes::Mapped(map.data(), map.size()), options, on_block_error);
       // The accounts hold copies of their texts: the mapping is done with.
       // What was read is the file only if the file stayed as it was.
       struct stat after {};

@@ -27,6 +27,10 @@ Read ReadText(std::string_view text) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     lines.cells(i, cells, scratch);
     EXPECT_EQ(cells.size(), lines.columns());
+    // The flag the read notes agrees with the cell read on demand.
+    if (!cells.empty()) {
+      EXPECT_EQ(lines.firstCellHasText(i), !cells[0].empty()) << "line " << i;
+    }
     std::vector<std::string> row(cells.begin(), cells.end());
     for (std::size_t c = 0; c < cells.size(); ++c) EXPECT_EQ(lines.cell(i, c, scratch2), cells[c]);
     out.lines.push_back(std::move(row));
