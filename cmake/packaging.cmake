@@ -102,11 +102,11 @@ find_program(FILE_EXECUTABLE file)
 if(DPKG_SHLIBDEPS_EXECUTABLE AND FILE_EXECUTABLE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libutf8proc2")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11), libutf8proc2 (>= 1.3)")
 endif()
 # Debian keeps manual pages gzip-compressed; the plain install keeps them as built.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-compress-man.cmake)
-# `make package_source` packs the tracked sources, not build trees.
+# `make package_source` packs the source tree without build directories.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/fuzz/artifacts/")
 include(CPack)
