@@ -30,10 +30,12 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   // One unit block is formed in `block` and handed to `out` in one write;
   // `out` is buffered by the caller, so a long report costs few system calls.
   std::string block;
-  for (const types::LedgerAccount& acc : sheet.value.Accounts) {
+  for (types::LedgerAccount& acc : sheet.value.Accounts) {
     if (acc.AccountNumber != account) continue;
-    // Units come in ascending byte order of their key.
-    for (const auto& [unit, perUnit] : process::PerOrgUnit(acc)) {
+    // Units come in ascending byte order of their key. The account is not
+    // looked at again, so its lines move into the units instead of being
+    // copied.
+    for (const auto& [unit, perUnit] : process::PerOrgUnit(std::move(acc))) {
       if (!units.empty() && std::find(units.begin(), units.end(), unit) == units.end()) continue;
       const process::Validation v = process::ValidateOutlays(perUnit);
       if (v.ok) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <unordered_map>
 
 #include "process/unit_key.h"
@@ -55,8 +56,63 @@ struct Entry {
 };
 
 bool verificationLess(const types::Verification& a, const types::Verification& b) {
+  // One-letter series, as every export has them, compare as one byte each:
+  // sorting the lines of a large account spent its time in string compares.
+  if (a.Series.size() == 1 && b.Series.size() == 1) {
+    const auto sa = static_cast<unsigned char>(a.Series[0]);
+    const auto sb = static_cast<unsigned char>(b.Series[0]);
+    if (sa != sb) return sa < sb;
+    return a.Number < b.Number;
+  }
   if (a.Series != b.Series) return a.Series < b.Series;  // bytes: char_traits<char> compares unsigned
   return a.Number < b.Number;
+}
+
+// The key of a verification is its text form, series then number. While
+// every series is one byte, the pair (byte, number) stands for that text
+// one to one (the text starts with the byte; the rest is the number's one
+// decimal form), so the tables key by the pair and no text is formed per
+// line. Other series take the text itself: "A1" with 23 and "A" with 123
+// are both the key A123.
+struct LetterKey {
+  int64_t number;
+  unsigned char series;
+
+  friend bool operator==(const LetterKey&, const LetterKey&) = default;
+};
+
+struct LetterKeyHash {
+  std::size_t operator()(const LetterKey& k) const {
+    // splitmix64's finaliser over the number with the series byte mixed in.
+    uint64_t x = static_cast<uint64_t>(k.number) ^ (uint64_t{k.series} << 56);
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return static_cast<std::size_t>(x ^ (x >> 31));
+  }
+};
+
+struct LetterKeyOf {
+  using Key = LetterKey;
+  using Hash = LetterKeyHash;
+  LetterKey operator()(const types::Verification& v) const {
+    return {v.Number, static_cast<unsigned char>(v.Series[0])};
+  }
+};
+
+struct TextKeyOf {
+  using Key = std::string;
+  using Hash = std::hash<std::string>;
+  std::string operator()(const types::Verification& v) const { return v.String(); }
+};
+
+bool everySeriesOneByte(const types::LedgerAccount& account) {
+  for (const LedgerAccountRow& row : account.Rows) {
+    if (row.Verification.Series.size() != 1) return false;
+    for (const types::Verification& ref : row.LinkedVerifications) {
+      if (ref.Series.size() != 1) return false;
+    }
+  }
+  return true;
 }
 
 // Orders the lines ascending by series bytes, then number; lines of one
@@ -73,7 +129,12 @@ std::vector<const LedgerAccountRow*> sortRows(const std::vector<LedgerAccountRow
 
 }  // namespace
 
-std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccount& account) {
+namespace {
+
+// Groups the lines of `account` by unit key; Account is a const or a
+// movable LedgerAccount, whose lines are copied or moved.
+template <class Account>
+std::map<std::string, types::LedgerAccount> groupByUnit(Account& account) {
   std::map<std::string, types::LedgerAccount> out;
   // An account has few distinct unit texts but many lines, so each text is
   // lower-cased and looked up in `out` once; later lines with the same text
@@ -83,7 +144,7 @@ std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccoun
   const std::string* lastText = nullptr;
   types::LedgerAccount* last = nullptr;
   static const std::string kNone;
-  for (const LedgerAccountRow& row : account.Rows) {
+  for (auto& row : account.Rows) {
     const std::string& text = row.OrganizationUnit ? *row.OrganizationUnit : kNone;
     if (last == nullptr || *lastText != text) {
       auto [cached, isNew] = byText.try_emplace(text, nullptr);
@@ -98,16 +159,35 @@ std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccoun
       last = cached->second;
       lastText = &cached->first;
     }
-    last->Rows.push_back(row);
+    if constexpr (std::is_const_v<Account>) {
+      last->Rows.push_back(row);
+    } else {
+      last->Rows.push_back(std::move(row));  // `text` lives on in byText's key
+    }
   }
   return out;
 }
 
-Validation ValidateOutlays(const types::LedgerAccount& account) {
+}  // namespace
+
+std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccount& account) {
+  return groupByUnit(account);
+}
+
+std::map<std::string, types::LedgerAccount> PerOrgUnit(types::LedgerAccount&& account) {
+  auto out = groupByUnit(account);
+  account.Rows.clear();
+  return out;
+}
+
+namespace {
+
+template <class KeyOf>
+Validation validate(const types::LedgerAccount& account, KeyOf keyOf) {
   std::vector<const LedgerAccountRow*> rows = sortRows(account.Rows);
   std::reverse(rows.begin(), rows.end());
 
-  std::unordered_map<std::string, Entry> table;
+  std::unordered_map<typename KeyOf::Key, Entry, typename KeyOf::Hash> table;
   table.reserve(rows.size());
   // own[i] is the entry under the key of rows[i].
   std::vector<Entry*> own;
@@ -116,7 +196,7 @@ Validation ValidateOutlays(const types::LedgerAccount& account) {
   // Pass 1: the first line of a verification in processing order gives the
   // entry its fields; the amounts of all its lines are summed.
   for (const LedgerAccountRow* row : rows) {
-    auto [it, inserted] = table.try_emplace(row->Verification.String());
+    auto [it, inserted] = table.try_emplace(keyOf(row->Verification));
     Entry& e = it->second;
     if (inserted) {
       e.line = row;
@@ -140,7 +220,7 @@ Validation ValidateOutlays(const types::LedgerAccount& account) {
     int64_t debet = row.Debet;
     int64_t kredit = row.Kredit;
     for (const types::Verification& ref : row.LinkedVerifications) {
-      Entry& linked = table.try_emplace(ref.String()).first->second;  // zero record when new
+      Entry& linked = table.try_emplace(keyOf(ref)).first->second;  // zero record when new
       if (linked.Debet != 0 && kredit != 0) {
         net(linked.Debet, kredit);
       } else if (linked.Kredit != 0 && debet != 0) {
@@ -181,6 +261,13 @@ Validation ValidateOutlays(const types::LedgerAccount& account) {
   }
   v.ok = v.faults.empty();
   return v;
+}
+
+}  // namespace
+
+Validation ValidateOutlays(const types::LedgerAccount& account) {
+  if (everySeriesOneByte(account)) return validate(account, LetterKeyOf{});
+  return validate(account, TextKeyOf{});
 }
 
 }  // namespace process

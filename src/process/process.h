@@ -27,6 +27,8 @@ struct Validation {
 // Splits the account by unit key (the lower-cased unit text). The map is
 // ordered by key bytes; every entry holds at least one line.
 std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccount& account);
+// The same, moving the lines out of `account` instead of copying them.
+std::map<std::string, types::LedgerAccount> PerOrgUnit(types::LedgerAccount&& account);
 
 // Nets every line that names verifications against them and returns what is
 // left unsettled. The account is not changed.

@@ -1,0 +1,66 @@
+// Verification keys are text forms, whatever the series looks like, and the
+// grouping that moves lines gives what the copying one gives.
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "process/process.h"
+
+namespace {
+
+types::LedgerAccountRow line(types::Verification v, int64_t debet, int64_t kredit,
+                             std::vector<types::Verification> names = {}) {
+  types::LedgerAccountRow r;
+  r.Verification = std::move(v);
+  r.Description = "Utlägg";
+  r.OrganizationUnit = "Lager";
+  r.LinkedVerifications = std::move(names);
+  r.Debet = debet;
+  r.Kredit = kredit;
+  return r;
+}
+
+TEST(ValidateOutlays, KeysAreTextFormsWhateverTheSeries) {
+  struct Case {
+    const char* name;
+    types::Verification outlay;
+    types::Verification named;  // by the settling line b5
+    bool settled;
+  } cases[] = {
+      {"one letter", {"A", 123}, {"A", 123}, true},
+      {"other number", {"A", 12}, {"A", 123}, false},
+      {"case kept", {"a", 123}, {"A", 123}, false},
+      {"two-letter series, same text", {"A1", 23}, {"A", 123}, true},
+      {"one letter names two-letter series", {"A", 123}, {"A1", 23}, true},
+      {"empty series, same text", {"", 123}, {"1", 23}, true},
+      {"two-letter series, other text", {"AB", 1}, {"A", 1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    types::LedgerAccount acc{"Utlägg", 2820, {}};
+    acc.Rows = {line(c.outlay, 0, 10000), line({"b", 5}, 10000, 0, {c.named})};
+    const process::Validation got = process::ValidateOutlays(acc);
+    EXPECT_EQ(got.ok, c.settled);
+    if (!c.settled) {
+      // The outlay and the settling line's own debit stay; the outlay
+      // first, as its series sorts before "b".
+      ASSERT_EQ(got.faults.size(), 2u);
+      EXPECT_EQ(got.faults[0].Row.Verification, c.outlay);
+      EXPECT_EQ(got.faults[1].Row.Verification, (types::Verification{"b", 5}));
+    }
+  }
+}
+
+TEST(PerOrgUnit, MovingTheLinesGivesTheSameUnits) {
+  types::LedgerAccount acc{"Utlägg", 2820, {}};
+  acc.Rows = {line({"A", 1}, 0, 5), line({"A", 2}, 0, 6), line({"A", 3}, 0, 7)};
+  acc.Rows[1].OrganizationUnit = "SALES";
+  acc.Rows[2].OrganizationUnit = std::nullopt;
+  const auto copied = process::PerOrgUnit(acc);
+  const auto moved = process::PerOrgUnit(std::move(acc));
+  EXPECT_EQ(moved, copied);
+  EXPECT_EQ(moved.size(), 3u);
+}
+
+}  // namespace
