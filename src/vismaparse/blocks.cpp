@@ -1,5 +1,6 @@
 #include "vismaparse/blocks.h"
 
+#include <algorithm>
 #include <string>
 
 #include "vismaparse/cells.h"
@@ -72,11 +73,17 @@ base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input,
   // The account cell's views are used up: scratch serves the rows now.
   std::vector<std::string_view> cells;  // reused: no allocation per line
   cells.reserve(input.columns());
+  // Nearly every line of a block is a row: room for them all at once
+  // spares the moves of a growing vector. Up to a bound, so that a block of
+  // refused lines reserves little, and what stays unused is given back.
+  constexpr std::size_t kRowsAtOnce = std::size_t{1} << 16;
+  account.Rows.reserve(std::min(input.size() - 2, kRowsAtOnce));
   for (std::size_t i = 2; i < input.size(); ++i) {
     input.cells(i, cells, scratch);
     auto row = constructLedgerAccountRow(cells);
     if (row.ok()) account.Rows.push_back(std::move(row.value));
   }
+  if (account.Rows.size() < account.Rows.capacity() / 2) account.Rows.shrink_to_fit();
   return {std::move(account), {}};
 }
 

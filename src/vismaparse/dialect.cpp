@@ -219,6 +219,10 @@ base::Result<Sheet> readSheet(Bytes bytes) {
   // A last line without LF drops one CR at its very end.
   if (n > 0 && b[n - 1] == '\r') --n;
   sheet.text_size = n;
+  // Room for a line per 32 bytes, more than exports have: the index then
+  // grows without copies. Pages of it that are never written take no
+  // memory; a file of shorter lines grows it by doubling.
+  sheet.lines.Reserve(n / 32);
 
   uint64_t physical = 1;  // the physical line the next line begins on
   std::size_t pos = 0;
@@ -334,15 +338,20 @@ void Lines::cells(std::size_t i, std::vector<std::string_view>& out, std::string
     readQuotedLine(*sheet_, ref & Sheet::kOffset, scratch, cells);
     return;
   }
-  std::string_view line = plainLine(i);
-  for (;;) {
-    const std::size_t semi = line.find(';');
-    if (semi == std::string_view::npos) {
-      out.push_back(line);
-      return;
+  // One scan from cell to cell, the line's end found with its last cell.
+  const char* const b = sheet_->bytes.data();
+  const std::size_t n = sheet_->text_size;
+  for (std::size_t p = ref & Sheet::kOffset;;) {
+    const std::size_t e = findEither(b, p, n, ';', '\n');
+    if (e < n && b[e] == ';') {
+      out.emplace_back(b + p, e - p);
+      p = e + 1;
+      continue;
     }
-    out.push_back(line.substr(0, semi));
-    line.remove_prefix(semi + 1);
+    std::size_t end = e;
+    if (e < n && end > p && b[end - 1] == '\r') --end;
+    out.emplace_back(b + p, end - p);
+    return;
   }
 }
 
