@@ -176,7 +176,9 @@ std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccoun
 
 std::map<std::string, types::LedgerAccount> PerOrgUnit(types::LedgerAccount&& account) {
   auto out = groupByUnit(account);
-  account.Rows.clear();
+  // The moved-from lines' room goes back to the allocator, for the units'
+  // tables to use, instead of waiting for the account's end.
+  std::vector<LedgerAccountRow>().swap(account.Rows);
   return out;
 }
 

@@ -3,16 +3,65 @@
 #include <cstring>
 #include <string>
 
-// The block scan uses SSE2, which every x86-64 has; elsewhere, or with
-// TALLYFOX_NO_SIMD defined (to test the fallback), bytes are scanned one by
-// one.
+// The block scan uses SSE2, which every x86-64 has, and the line scan
+// AVX2 where the processor has it; elsewhere, or with TALLYFOX_NO_SIMD
+// defined (to test the fallback), bytes are scanned one by one.
 #if defined(__SSE2__) && defined(__x86_64__) && !defined(TALLYFOX_NO_SIMD)
 #define TALLYFOX_SSE2_SCAN 1
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace vismaparse {
 namespace {
+
+#if defined(TALLYFOX_SSE2_SCAN)
+// Bytes [0, k) of a 32-byte mask are kept by loading 32 bytes at
+// kBefore + 32 - k.
+alignas(32) constexpr unsigned char kBefore[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Whether the processor runs AVX2, asked once at start-up.
+const bool kHaveAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// scanPlain's loop 32 bytes at a time; leaves the last < 32 bytes of a
+// line that does not end earlier to the caller, with p moved up to them.
+__attribute__((target("avx2"))) std::size_t scanPlainAvx2(const char* b, std::size_t p, std::size_t n,
+                                                          std::size_t& semis, bool& stopped) {
+  const __m256i semi = _mm256_set1_epi8(';');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i quote = _mm256_set1_epi8('"');
+  const __m256i one = _mm256_set1_epi8(1);
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i count = zero;  // four 64-bit lanes of ';' seen
+  stopped = false;
+  while (n - p >= 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + p));
+    const __m256i is_semi = _mm256_and_si256(_mm256_cmpeq_epi8(v, semi), one);
+    const auto stops = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, quote))));
+    if (stops == 0) {
+      count = _mm256_add_epi64(count, _mm256_sad_epu8(is_semi, zero));
+      p += 32;
+      continue;
+    }
+    const int k = __builtin_ctz(stops);
+    const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kBefore + 32 - k));
+    count = _mm256_add_epi64(count, _mm256_sad_epu8(_mm256_and_si256(is_semi, keep), zero));
+    stopped = true;
+    p += static_cast<std::size_t>(k);
+    break;
+  }
+  const __m128i pair = _mm_add_epi64(_mm256_castsi256_si128(count), _mm256_extracti128_si256(count, 1));
+  semis += static_cast<std::size_t>(_mm_cvtsi128_si64(pair)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(pair, pair)));
+  return p;
+}
+#endif
 
 // Returns the position of the first '\n' or '"' in b[p, n), or n, and adds
 // the ';' before it to `semis`. On a line without quoted cells the number
@@ -20,6 +69,12 @@ namespace {
 // looking at them cell by cell.
 std::size_t scanPlain(const char* b, std::size_t p, std::size_t n, std::size_t& semis) {
 #if defined(TALLYFOX_SSE2_SCAN)
+  // Export lines run to about 100 bytes: 32 at a time halves the steps.
+  if (kHaveAvx2) {
+    bool stopped;
+    p = scanPlainAvx2(b, p, n, semis, stopped);
+    if (stopped) return p;
+  }
   // 16 bytes per step: '\n' and '"' stop the scan, ';' are counted. Exports
   // run at about one ';' per 6 bytes, so visiting separators one by one
   // would cost more than the rest of the load. The count is kept in SSE
@@ -48,9 +103,7 @@ std::size_t scanPlain(const char* b, std::size_t p, std::size_t n, std::size_t& 
     }
     // Only the ';' before the stop count: keep bytes [0, k).
     const int k = __builtin_ctz(stops);
-    alignas(16) static constexpr unsigned char kBefore[32] = {
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBefore + 16 - k));
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBefore + 32 - k));
     count = _mm_add_epi64(count, _mm_sad_epu8(_mm_and_si128(is_semi, keep), zero));
     semis += total();
     return p + static_cast<std::size_t>(k);
