@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <string>
+#include <utility>
 #include <type_traits>
 #include <unordered_map>
 
@@ -46,8 +49,8 @@ void net(int64_t& old, int64_t& adjustment) {
 // at the line whose fields it carries (nullptr for the zero record) and holds
 // the amounts left, so netting tens of thousands of lines copies none.
 // `namedBy` is the contribution list of this key: the entries of the lines
-// that named it, in netting order. Entries live in an unordered_map, whose
-// nodes never move, so the pointers stay valid for the whole call.
+// that named it, in netting order. Entries never move while a call runs
+// (see the tables below), so the pointers stay valid for the whole call.
 struct Entry {
   const LedgerAccountRow* line = nullptr;
   int64_t Debet = 0;
@@ -91,17 +94,101 @@ struct LetterKeyHash {
   }
 };
 
+// The verification table under one-letter keys: open addressing in one
+// array of slots, the entries in a second array reserved for the most
+// keys a call can meet, so they never move. Netting an account of tens of
+// thousands of lines spent much of its time allocating and chasing the
+// nodes of a node-based map.
+class LetterTable {
+ public:
+  explicit LetterTable(std::size_t most) {
+    entries_.reserve(most);
+    std::size_t slots = 16;
+    while (slots / 2 < most) slots *= 2;  // at most half full
+    slots_.resize(slots);
+    mask_ = slots - 1;
+  }
+
+  // The entry under `key`, and whether it was made now (a zero record).
+  std::pair<Entry*, bool> tryEmplace(const LetterKey& key) {
+    for (std::size_t i = LetterKeyHash{}(key) & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.entry == nullptr) {
+        slot.key = key;
+        slot.entry = &entries_.emplace_back();
+        return {slot.entry, true};
+      }
+      if (slot.key == key) return {slot.entry, false};
+    }
+  }
+
+  template <class F>
+  void forEach(F f) const {
+    for (const Entry& e : entries_) f(e);
+  }
+
+ private:
+  struct Slot {
+    LetterKey key{};
+    Entry* entry = nullptr;
+  };
+  std::vector<Slot> slots_;
+  std::vector<Entry> entries_;
+  std::size_t mask_ = 0;
+};
+
+// The table under text keys.
+class TextTable {
+ public:
+  explicit TextTable(std::size_t most) { map_.reserve(most); }
+  std::pair<Entry*, bool> tryEmplace(std::string key) {
+    auto [it, inserted] = map_.try_emplace(std::move(key));
+    return {&it->second, inserted};
+  }
+  template <class F>
+  void forEach(F f) const {
+    for (const auto& kv : map_) f(kv.second);
+  }
+
+ private:
+  std::unordered_map<std::string, Entry> map_;  // nodes never move
+};
+
 struct LetterKeyOf {
-  using Key = LetterKey;
-  using Hash = LetterKeyHash;
+  using Table = LetterTable;
   LetterKey operator()(const types::Verification& v) const {
     return {v.Number, static_cast<unsigned char>(v.Series[0])};
   }
 };
 
+// sortRows for lines whose series are all one byte: the same order, from
+// keys taken out of the lines once, so the sort does not follow a pointer
+// into a line at every comparison. The position breaks ties, as the
+// stable sort keeps lines of one verification in file order.
+std::vector<const LedgerAccountRow*> sortRowsByLetter(const std::vector<LedgerAccountRow>& rows) {
+  struct Item {
+    int64_t number;
+    std::size_t pos;
+    unsigned char series;
+  };
+  std::vector<Item> items;
+  items.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    items.push_back({rows[i].Verification.Number, i, static_cast<unsigned char>(rows[i].Verification.Series[0])});
+  }
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    if (a.series != b.series) return a.series < b.series;
+    if (a.number != b.number) return a.number < b.number;
+    return a.pos < b.pos;
+  });
+  std::vector<const LedgerAccountRow*> sorted;
+  sorted.reserve(rows.size());
+  for (const Item& item : items) sorted.push_back(&rows[item.pos]);
+  return sorted;
+}
+
 struct TextKeyOf {
-  using Key = std::string;
-  using Hash = std::hash<std::string>;
+  using Table = TextTable;
   std::string operator()(const types::Verification& v) const { return v.String(); }
 };
 
@@ -186,11 +273,16 @@ namespace {
 
 template <class KeyOf>
 Validation validate(const types::LedgerAccount& account, KeyOf keyOf) {
-  std::vector<const LedgerAccountRow*> rows = sortRows(account.Rows);
+  std::vector<const LedgerAccountRow*> rows =
+      std::is_same_v<KeyOf, LetterKeyOf> ? sortRowsByLetter(account.Rows) : sortRows(account.Rows);
   std::reverse(rows.begin(), rows.end());
 
-  std::unordered_map<typename KeyOf::Key, Entry, typename KeyOf::Hash> table;
-  table.reserve(rows.size());
+  // Every key is a line's own or one that a line names.
+  std::size_t most = rows.size();
+  for (const LedgerAccountRow* row : rows) {
+    if (__builtin_add_overflow(most, row->LinkedVerifications.size(), &most)) throw std::bad_alloc();
+  }
+  typename KeyOf::Table table(most);
   // own[i] is the entry under the key of rows[i].
   std::vector<Entry*> own;
   own.reserve(rows.size());
@@ -198,8 +290,8 @@ Validation validate(const types::LedgerAccount& account, KeyOf keyOf) {
   // Pass 1: the first line of a verification in processing order gives the
   // entry its fields; the amounts of all its lines are summed.
   for (const LedgerAccountRow* row : rows) {
-    auto [it, inserted] = table.try_emplace(keyOf(row->Verification));
-    Entry& e = it->second;
+    auto [entry, inserted] = table.tryEmplace(keyOf(row->Verification));
+    Entry& e = *entry;
     if (inserted) {
       e.line = row;
       e.Debet = row->Debet;
@@ -222,7 +314,7 @@ Validation validate(const types::LedgerAccount& account, KeyOf keyOf) {
     int64_t debet = row.Debet;
     int64_t kredit = row.Kredit;
     for (const types::Verification& ref : row.LinkedVerifications) {
-      Entry& linked = table.try_emplace(keyOf(ref)).first->second;  // zero record when new
+      Entry& linked = *table.tryEmplace(keyOf(ref)).first;  // zero record when new
       if (linked.Debet != 0 && kredit != 0) {
         net(linked.Debet, kredit);
       } else if (linked.Kredit != 0 && debet != 0) {
@@ -239,9 +331,9 @@ Validation validate(const types::LedgerAccount& account, KeyOf keyOf) {
   // Pass 3: every entry with an amount left is a fault. The entries are
   // ordered by pointer first, so that sorting moves no FaultyOutlay.
   std::vector<const Entry*> left;
-  for (const auto& [key, e] : table) {
+  table.forEach([&left](const Entry& e) {
     if (e.Debet != 0 || e.Kredit != 0) left.push_back(&e);
-  }
+  });
   // Netting never gives a zero record an amount, so every entry left points
   // at a line; the empty verification stands in should one not.
   static const types::Verification kNoVerification;
