@@ -227,29 +227,49 @@ std::map<std::string, types::LedgerAccount> groupByUnit(Account& account) {
   // lower-cased and looked up in `out` once; later lines with the same text
   // find their entry by one hash lookup, and a run of lines with the same
   // text by one comparison. Absent and empty texts share the key "".
-  std::unordered_map<std::string, types::LedgerAccount*> byText;
+  // Each line's unit is found and counted first, so that every unit's
+  // lines get their room at once; then the lines go there, with no vector
+  // growing.
+  struct Unit {
+    types::LedgerAccount* account;
+    std::size_t lines;
+  };
+  std::vector<Unit> units;
+  std::unordered_map<std::string, std::size_t> byText;  // index into units
+  std::unordered_map<const types::LedgerAccount*, std::size_t> indexOf;
+  std::vector<std::size_t> unitOf;                       // per line
+  unitOf.reserve(account.Rows.size());
   const std::string* lastText = nullptr;
-  types::LedgerAccount* last = nullptr;
+  std::size_t last = 0;
   static const std::string kNone;
-  for (auto& row : account.Rows) {
+  for (const LedgerAccountRow& row : account.Rows) {
     const std::string& text = row.OrganizationUnit ? *row.OrganizationUnit : kNone;
-    if (last == nullptr || *lastText != text) {
-      auto [cached, isNew] = byText.try_emplace(text, nullptr);
+    if (lastText == nullptr || *lastText != text) {
+      auto [cached, isNew] = byText.try_emplace(text, 0);
       if (isNew) {
         auto [it, inserted] = out.try_emplace(LowerCase(text));
         if (inserted) {
           it->second.Name = account.Name;
           it->second.AccountNumber = account.AccountNumber;
         }
-        cached->second = &it->second;
+        // Texts that lower-case alike share the unit, and its entry.
+        auto [index, fresh] = indexOf.try_emplace(&it->second, units.size());
+        if (fresh) units.push_back({&it->second, 0});
+        cached->second = index->second;
       }
       last = cached->second;
       lastText = &cached->first;
     }
+    unitOf.push_back(last);
+    ++units[last].lines;
+  }
+  for (const Unit& u : units) u.account->Rows.reserve(u.lines);
+  for (std::size_t i = 0; i < account.Rows.size(); ++i) {
+    types::LedgerAccount& unit = *units[unitOf[i]].account;
     if constexpr (std::is_const_v<Account>) {
-      last->Rows.push_back(row);
+      unit.Rows.push_back(account.Rows[i]);
     } else {
-      last->Rows.push_back(std::move(row));  // `text` lives on in byText's key
+      unit.Rows.push_back(std::move(account.Rows[i]));
     }
   }
   return out;
