@@ -276,6 +276,7 @@ base::Result<Sheet> readSheet(Bytes bytes) {
   // grows without copies. Pages of it that are never written take no
   // memory; a file of shorter lines grows it by doubling.
   sheet.lines.Reserve(n / 32);
+  sheet.segments.reserve(n >> Sheet::kSegmentBits);
 
   uint64_t physical = 1;  // the physical line the next line begins on
   std::size_t pos = 0;
@@ -313,14 +314,14 @@ base::Result<Sheet> readSheet(Bytes bytes) {
     }
 
     std::size_t cells;
-    uint64_t ref;
+    uint32_t flags;
     if (quoted) {
       CellOut count;
       const QuotedLine q = walkQuotedLine(b, start, n, count);
       physical += q.newlines;
       pos = q.next;
       cells = q.cells;
-      ref = Sheet::kQuoted | start | (count.first_has_text ? Sheet::kFirstCellText : 0);
+      flags = Sheet::kQuoted | (count.first_has_text ? Sheet::kFirstCellText : 0);
     } else {
       std::size_t end = p;
       if (p < n) {
@@ -334,7 +335,7 @@ base::Result<Sheet> readSheet(Bytes bytes) {
       cells = semis + 1;
       // The line holds a byte, so its first cell is empty only when that
       // byte is a separator.
-      ref = start | (b[start] != ';' ? Sheet::kFirstCellText : 0);
+      flags = b[start] != ';' ? Sheet::kFirstCellText : 0;
     }
 
     if (sheet.lines.empty()) {
@@ -343,13 +344,13 @@ base::Result<Sheet> readSheet(Bytes bytes) {
       return {Sheet(), base::Error{"record on line " + std::to_string(line_number) +
                                    ": wrong number of fields"}};
     }
-    sheet.lines.push_back(ref);
+    sheet.add(start, flags);
   }
   return {std::move(sheet), {}};
 }
 
 std::string_view Lines::plainLine(std::size_t i) const {
-  const std::size_t begin = sheet_->lines[first_ + i] & Sheet::kOffset;
+  const std::size_t begin = sheet_->start(first_ + i);
   const char* const b = sheet_->bytes.data();
   const std::size_t n = sheet_->text_size;
   const void* lf = std::memchr(b + begin, '\n', n - begin);
@@ -360,8 +361,8 @@ std::string_view Lines::plainLine(std::size_t i) const {
 }
 
 std::string_view Lines::cell(std::size_t i, std::size_t col, std::string& scratch) const {
-  const uint64_t ref = sheet_->lines[first_ + i];
-  const std::size_t begin = ref & Sheet::kOffset;
+  const uint32_t ref = sheet_->lines[first_ + i];
+  const std::size_t begin = sheet_->start(first_ + i);
   const char* const p = sheet_->bytes.data() + begin;
   // A first cell that does not open with '"', on a line with several
   // cells, ends at the line's first ';': no need to find the line's end or
@@ -384,17 +385,18 @@ std::string_view Lines::cell(std::size_t i, std::size_t col, std::string& scratc
 
 void Lines::cells(std::size_t i, std::vector<std::string_view>& out, std::string& scratch) const {
   out.clear();
-  const uint64_t ref = sheet_->lines[first_ + i];
+  const uint32_t ref = sheet_->lines[first_ + i];
+  const std::size_t begin = sheet_->start(first_ + i);
   if (ref & Sheet::kQuoted) {
     CellOut cells;
     cells.all = &out;
-    readQuotedLine(*sheet_, ref & Sheet::kOffset, scratch, cells);
+    readQuotedLine(*sheet_, begin, scratch, cells);
     return;
   }
   // One scan from cell to cell, the line's end found with its last cell.
   const char* const b = sheet_->bytes.data();
   const std::size_t n = sheet_->text_size;
-  for (std::size_t p = ref & Sheet::kOffset;;) {
+  for (std::size_t p = begin;;) {
     const std::size_t e = findEither(b, p, n, ';', '\n');
     if (e < n && b[e] == ';') {
       out.emplace_back(b + p, e - p);

@@ -5,6 +5,7 @@
 #ifndef TALLYFOX_VISMAPARSE_DIALECT_H_
 #define TALLYFOX_VISMAPARSE_DIALECT_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,8 +20,9 @@ namespace vismaparse {
 // The lines of an export, read-only views of `bytes`, which the sheet owns
 // or borrows.
 //
-// Memory per line is one 8-byte entry, the offset where the line starts,
-// and two flags; its end and cells are found again when they are wanted,
+// Memory per line is one 4-byte entry, the offset where the line starts
+// within its 1 GiB segment of the bytes, and two flags (the segments are
+// told apart by the number of their first line, a handful per file); its end and cells are found again when they are wanted,
 // which is only for the account lines' first cells and for the cells of
 // the selected account's rows. kFirstCellText notes a non-empty first
 // cell, found by the read, so the account lines are known without a second
@@ -34,14 +36,33 @@ namespace vismaparse {
 // every access stays within the line's bounds whatever the bytes hold
 // then, and only the cell texts may differ.
 struct Sheet {
-  static constexpr uint64_t kQuoted = uint64_t{1} << 63;
-  static constexpr uint64_t kFirstCellText = uint64_t{1} << 62;
-  static constexpr uint64_t kOffset = kFirstCellText - 1;  // no buffer reaches 2^62 bytes
+  static constexpr uint32_t kQuoted = uint32_t{1} << 31;
+  static constexpr uint32_t kFirstCellText = uint32_t{1} << 30;
+  static constexpr int kSegmentBits = 30;
+  static constexpr uint32_t kInSegment = kFirstCellText - 1;
 
   Bytes bytes;
   std::size_t text_size = 0;  // bytes.size() less a CR that ends the file
-  RawArray<uint64_t> lines;
+  RawArray<uint32_t> lines;
+  // segments[k] is the first line that starts at or after byte k << 30.
+  std::vector<std::size_t> segments;
   std::size_t columns = 0;    // cells per line; 0 when there are no lines
+
+  // Appends a line starting at byte `start` (not before the last line's
+  // start) with `flags`.
+  void add(std::size_t start, uint32_t flags) {
+    const std::size_t segment = start >> kSegmentBits;
+    while (segments.size() <= segment) segments.push_back(lines.size());
+    lines.push_back(flags | static_cast<uint32_t>(start & kInSegment));
+  }
+  // Where line i starts in `bytes`.
+  std::size_t start(std::size_t i) const {
+    const std::size_t in = lines[i] & kInSegment;
+    if (segments.size() <= 1) return in;
+    const auto k = static_cast<std::size_t>(std::upper_bound(segments.begin(), segments.end(), i) -
+                                            segments.begin()) - 1;
+    return (k << kSegmentBits) + in;
+  }
 };
 
 // How far a scan of a mapped file moves before it releases what lies
@@ -68,7 +89,7 @@ class Lines {
   Lines from(std::size_t pos) const { return sub(pos, count_ - pos); }
 
   // Where line i starts in the sheet's bytes.
-  std::size_t offset(std::size_t i) const { return sheet_->lines[first_ + i] & Sheet::kOffset; }
+  std::size_t offset(std::size_t i) const { return sheet_->start(first_ + i); }
   // Whether cell 0 of line i holds any text, as the read found it.
   bool firstCellHasText(std::size_t i) const {
     return (sheet_->lines[first_ + i] & Sheet::kFirstCellText) != 0;

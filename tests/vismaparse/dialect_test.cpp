@@ -188,3 +188,21 @@ TEST(ReadSheet, AgreesWithByteAtATimeReading) {
 
 }  // namespace
 }  // namespace vismaparse
+
+namespace vismaparse {
+namespace {
+
+// Line starts past 1 GiB: the entry holds the offset within the line's
+// segment, and the segment comes from the line's number. A segment may
+// hold no line start at all (a line longer than a segment runs over it).
+TEST(Sheet, LineStartsAcrossSegments) {
+  constexpr std::size_t kSegment = std::size_t{1} << Sheet::kSegmentBits;
+  const std::size_t starts[] = {0, 17, kSegment - 1, 3 * kSegment + 5, 3 * kSegment + 9, 4 * kSegment};
+  Sheet sheet;
+  for (const std::size_t s : starts) sheet.add(s, Sheet::kQuoted);
+  ASSERT_EQ(sheet.segments, (std::vector<std::size_t>{0, 3, 3, 3, 5}));
+  for (std::size_t i = 0; i < std::size(starts); ++i) EXPECT_EQ(sheet.start(i), starts[i]) << "line " << i;
+}
+
+}  // namespace
+}  // namespace vismaparse
