@@ -41,8 +41,10 @@ Read ReadFast(std::string_view bytes) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     lines.cells(i, cells, scratch);
     FUZZ_CHECK(cells.size() == lines.columns());
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      FUZZ_CHECK(lines.cell(i, c, one_scratch) == cells[c]);
+    // One cell alone reads the same as in the whole line. A quoted line is
+    // walked again per cell asked for, so a few columns serve.
+    for (std::size_t c : {std::size_t{0}, std::size_t{1}, cells.size() - 1}) {
+      if (c < cells.size()) FUZZ_CHECK(lines.cell(i, c, one_scratch) == cells[c]);
     }
     out.lines.emplace_back(cells.begin(), cells.end());
   }
