@@ -85,10 +85,13 @@ bool KeyLess(const Verification& a, const Verification& b) {
 // line with its key.
 bool FromOwnLine(const LedgerAccount& account, const LedgerAccountRow& row) {
   for (const LedgerAccountRow& line : account.Rows) {
-    LedgerAccountRow copy = line;
-    copy.Debet = row.Debet;
-    copy.Kredit = row.Kredit;
-    if (copy == row) return true;
+    if (line.Verification == row.Verification && line.Date == row.Date &&
+        line.Description == row.Description && line.Project == row.Project &&
+        line.OrganizationUnit == row.OrganizationUnit &&
+        line.LinkedVerifications == row.LinkedVerifications &&
+        line.LinkedInvoices == row.LinkedInvoices) {
+      return true;
+    }
   }
   return false;
 }
