@@ -61,6 +61,64 @@ __attribute__((target("avx2"))) std::size_t scanPlainAvx2(const char* b, std::si
            static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(pair, pair)));
   return p;
 }
+
+// The 64 compare results of two 32-byte halves as one bit mask.
+__attribute__((target("avx2"))) inline uint64_t mask(__m256i lo, __m256i hi) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lo))) |
+         (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32);
+}
+
+// Whether the processor also counts bits in one instruction.
+const bool kHaveAvx2Popcnt = kHaveAvx2 && __builtin_cpu_supports("popcnt") != 0;
+
+// Reads whole plain lines from b[pos] on, 64 bytes a step, for as long as
+// no '"' comes and before `limit` (<= n): each step gives bit masks of its
+// line ends and separators, and every line end found closes a line whose
+// cells are its separators plus one, counted with popcount. Exports put
+// several line ends in some steps and none in others, which costs a
+// line-by-line scan a mispredicted exit per line; the masks cost none.
+// Returns where the first line it did not take begins; the caller reads
+// that one by itself (a quote, a cell count that differs, the end). The
+// empty lines among them add to `physical` and take no entry.
+__attribute__((target("avx2,popcnt"))) std::size_t readPlainLines(Sheet& sheet, const char* b,
+                                                                   std::size_t pos, std::size_t limit,
+                                                                   uint64_t& physical) {
+  const __m256i semi = _mm256_set1_epi8(';');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i quote = _mm256_set1_epi8('"');
+  std::size_t line = pos;   // start of the line being read
+  std::size_t semis = 0;    // its separators before this step
+  for (std::size_t q = pos; limit - q >= 64; q += 64) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q + 32));
+    if (mask(_mm256_cmpeq_epi8(lo, quote), _mm256_cmpeq_epi8(hi, quote)) != 0) break;
+    uint64_t ends = mask(_mm256_cmpeq_epi8(lo, lf), _mm256_cmpeq_epi8(hi, lf));
+    uint64_t seps = mask(_mm256_cmpeq_epi8(lo, semi), _mm256_cmpeq_epi8(hi, semi));
+    while (ends != 0) {
+      const int j = __builtin_ctzll(ends);
+      const uint64_t before = (uint64_t{2} << j) - 1;  // bits [0, j]
+      const std::size_t e = q + static_cast<std::size_t>(j);
+      std::size_t end = e;
+      if (end > line && b[end - 1] == '\r') --end;
+      if (end > line) {  // an empty line takes no position
+        const std::size_t cells = semis + static_cast<std::size_t>(__builtin_popcountll(seps & before)) + 1;
+        if (sheet.lines.empty()) {
+          sheet.columns = cells;
+        } else if (cells != sheet.columns) {
+          return line;
+        }
+        sheet.add(line, b[line] != ';' ? Sheet::kFirstCellText : 0);
+      }
+      ++physical;
+      line = e + 1;
+      semis = 0;
+      seps &= ~before;
+      ends &= ends - 1;
+    }
+    semis += static_cast<std::size_t>(__builtin_popcountll(seps));
+  }
+  return line;
+}
 #endif
 
 // Returns the position of the first '\n' or '"' in b[p, n), or n, and adds
@@ -290,6 +348,15 @@ base::Result<Sheet> readSheet(Bytes bytes) {
       sheet.bytes.Release(released, pos);
       released = pos;
     }
+#if defined(TALLYFOX_SSE2_SCAN)
+    // Whole plain lines in bulk, a megabyte at most, so that the release
+    // above keeps up; the line it stops at is read below.
+    if (kHaveAvx2Popcnt) {
+      constexpr std::size_t kBulk = std::size_t{1} << 20;
+      pos = readPlainLines(sheet, b, pos, n - pos > kBulk ? pos + kBulk : n, physical);
+      if (pos >= n) break;
+    }
+#endif
     // Runs of empty lines only move the line count.
     while (pos < n && b[pos] == '\n') {
       ++physical;

@@ -10,6 +10,7 @@
 namespace vismaparse {
 namespace {
 
+using namespace std::string_view_literals;
 using Table = std::vector<std::vector<std::string>>;
 
 struct Read {
@@ -164,12 +165,12 @@ Read ReferenceRead(std::string s) {
   return out;
 }
 
-TEST(ReadSheet, AgreesWithByteAtATimeReading) {
-  std::mt19937 rng(20261220);
-  const char alphabet[] = {'a', 'b', ' ', ';', ';', '"', '"', '\n', '\r', '\xC3'};
-  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1);
-  std::uniform_int_distribution<int> length(0, 120);
-  for (int round = 0; round < 20000; ++round) {
+// Random texts over `alphabet` of up to `longest` bytes, read both ways.
+void CompareRandomTexts(std::string_view alphabet, int longest, int rounds, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, longest);
+  for (int round = 0; round < rounds; ++round) {
     std::string s;
     // Lines of equal shape make most inputs pass the cell count check, so
     // that cells get compared and not only errors.
@@ -184,6 +185,19 @@ TEST(ReadSheet, AgreesWithByteAtATimeReading) {
     ASSERT_EQ(got.error, want.error) << testing::PrintToString(s);
     ASSERT_EQ(got.lines, want.lines) << testing::PrintToString(s);
   }
+}
+
+TEST(ReadSheet, AgreesWithByteAtATimeReading) {
+  CompareRandomTexts("ab ;;\"\"\n\r\xC3"sv, 120, 20000, 20261220);
+}
+
+// Without quotes, texts long enough for the bulk read of plain lines, 64
+// bytes a step: line ends and separators at every place in a step, lines
+// across steps, empty lines, CR LF, and a quote now and then that hands
+// over to the line-by-line read.
+TEST(ReadSheet, AgreesWithByteAtATimeReadingOfLongPlainTexts) {
+  CompareRandomTexts("aaab ;;;;\n\n\r"sv, 700, 6000, 20261221);
+  CompareRandomTexts("aaaaaaaaaaaaaaaaaaab;;\n\r\""sv, 900, 3000, 20261222);
 }
 
 }  // namespace
