@@ -1,0 +1,369 @@
+// Differential tests: ValidateOutlays and PerOrgUnit against the plain
+// model in netting_model.h, over seeded random accounts built to hit the
+// cases where a fast implementation can go wrong (repeated verifications,
+// self references, keys that two verifications share, saturating amounts,
+// unit texts with invalid UTF-8).
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "netting_model.h"
+#include "process/process.h"
+#include "process/unit_key.h"
+#include "text/quote.h"
+
+namespace {
+
+using netting_model::kMax;
+using netting_model::kMin;
+
+// One line of a test account; the other fields follow from its position.
+struct Line {
+  std::string series;
+  int64_t number;
+  int64_t debet;
+  int64_t kredit;
+  std::vector<types::Verification> names;  // LinkedVerifications
+  std::optional<std::string> unit;
+};
+
+// Every line gets its own date, description, project and (for some) an
+// invoice, so a result that carries the wrong line's fields shows.
+types::LedgerAccount build(const std::vector<Line>& lines) {
+  types::LedgerAccount acc{"Utlägg", 2820, {}};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    types::LedgerAccountRow r;
+    r.Verification = {l.series, l.number};
+    r.Date = {2026, static_cast<int>(i % 12) + 1, static_cast<int>(i % 28) + 1};
+    r.Description = "line ";
+    r.Description += std::to_string(i);
+    r.Project = "P";
+    r.Project += std::to_string(i);
+    r.OrganizationUnit = l.unit;
+    r.LinkedVerifications = l.names;
+    if (i % 7 == 3) r.LinkedInvoices.push_back({static_cast<int64_t>(i)});
+    r.Debet = l.debet;
+    r.Kredit = l.kredit;
+    acc.Rows.push_back(r);
+  }
+  return acc;
+}
+
+std::string show(int64_t v) {
+  if (v == kMax) return "kMax";
+  if (v == kMin) return "kMin";
+  std::ostringstream os;
+  if (v > kMax - 1000) {
+    os << "kMax - " << kMax - v;
+  } else if (v < kMin + 1000) {
+    os << "kMin + " << v - kMin;
+  } else {
+    os << v;
+  }
+  return os.str();
+}
+
+std::string show(const types::Verification& v) {
+  std::ostringstream os;
+  os << "{" << text::Quote(v.Series) << ", " << show(v.Number) << "}";
+  return os.str();
+}
+
+std::string show(const std::vector<types::Verification>& vs) {
+  std::ostringstream os;
+  os << "{";
+  for (std::size_t i = 0; i < vs.size(); ++i) os << (i ? ", " : "") << show(vs[i]);
+  os << "}";
+  return os.str();
+}
+
+// The lines in the form of a Line table, ready to become a fixed case.
+std::string show(const std::vector<Line>& lines) {
+  std::ostringstream os;
+  for (const Line& l : lines) {
+    os << "    {" << text::Quote(l.series) << ", " << show(l.number) << ", " << show(l.debet) << ", "
+       << show(l.kredit) << ", " << show(l.names) << ", "
+       << (l.unit ? text::Quote(*l.unit) : std::string("std::nullopt")) << "},\n";
+  }
+  return os.str();
+}
+
+std::string show(const process::Validation& v) {
+  std::ostringstream os;
+  os << "  ok=" << v.ok << "\n";
+  for (const process::FaultyOutlay& f : v.faults) {
+    os << "  " << show(f.Row.Verification) << " debet=" << show(f.Row.Debet) << " kredit=" << show(f.Row.Kredit)
+       << " fields of " << text::Quote(f.Row.Description) << " by " << show(f.ContributingVerifications) << "\n";
+  }
+  return os.str();
+}
+
+// Generates small accounts whose lines often share verifications and name
+// each other. Every choice comes from one seeded engine, so a seed
+// reproduces its account on every platform.
+class Generator {
+ public:
+  explicit Generator(uint64_t seed) : rng_(seed) {}
+
+  std::vector<Line> account() {
+    std::vector<std::string> series = {"A"};
+    if (chance(70)) series.push_back("B");
+    if (chance(50)) series.push_back("a");
+    if (chance(10)) series.push_back("AB");
+    if (chance(10)) series.push_back("");
+    if (chance(15)) series.push_back("A1");  // A1 with 2 and A with 12 share A12
+    if (chance(5)) series.push_back("1");    // 1 with 2 and "" with 12 share 12
+    if (chance(5)) series.push_back("-");    // - with 5 and "" with -5 share -5
+    if (chance(5)) series.push_back("\xc3\x85");  // a series byte above 0x7f
+    const int64_t top = std::vector<int64_t>{3, 6, 15}[below(3)];
+
+    // Most faults show in a handful of lines; longer accounts come less
+    // often, which keeps many seeds quick.
+    std::vector<Line> lines(1 + below(chance(75) ? 12 : 40));
+    for (Line& l : lines) {
+      l.series = series[below(series.size())];
+      l.number = number(top);
+      const uint64_t sides = below(10);
+      if (sides < 4) {
+        l.debet = amount();
+        l.kredit = 0;
+      } else if (sides < 8) {
+        l.debet = 0;
+        l.kredit = amount();
+      } else if (sides < 9) {
+        l.debet = amount();
+        l.kredit = amount();
+      } else {
+        l.debet = 0;
+        l.kredit = 0;
+      }
+      l.unit = unit();
+    }
+    // References: to other lines, to the line itself, to keys without a
+    // line; sometimes the same one twice.
+    for (Line& l : lines) {
+      if (chance(35)) continue;
+      const uint64_t n = 1 + below(3);
+      for (uint64_t k = 0; k < n; ++k) {
+        const uint64_t kind = below(100);
+        if (kind < 55) {
+          const Line& other = lines[below(lines.size())];
+          l.names.push_back({other.series, other.number});
+        } else if (kind < 70) {
+          l.names.push_back({l.series, l.number});
+        } else if (kind < 80 && !l.names.empty()) {
+          l.names.push_back(l.names.back());
+        } else {
+          const std::vector<std::string> far = {"A", "B", "a", "t", "A1", ""};
+          l.names.push_back({far[below(far.size())], number(top + 4)});
+        }
+      }
+    }
+    return lines;
+  }
+
+  std::optional<std::string> unit() {
+    static const std::vector<std::string> named = {
+        "",      "Lager", "LAGER", "lager", "lager ",      "F\xc3\x96RS\xc3\x84LJNING", "f\xc3\xb6rs\xc3\xa4ljning",
+        "\xce\xa3", "\xc4\xb0", "L\xf6n", "L\xe5n", "L\xef\xbf\xbdn", "LÅN\xff"};
+    // Bytes that form well-formed characters, overlong forms, surrogates,
+    // stray continuation bytes and truncated sequences when strung together.
+    static const std::vector<std::string> pieces = {"A",    "a",    "\xc3", "\x96", "\xb6", "\xed", "\xa0", "\x80",
+                                                    "\xf0", "\x9f", "\xc0", "\xaf", "\xf4", "\x90", "\xe2", "\x82",
+                                                    "\xac", "\xce", "\xa3", "Z",    " ",    "\xff", "\xc4", "\xb0"};
+    const uint64_t kind = below(100);
+    if (kind < 20) return std::nullopt;
+    if (kind < 75) return named[below(named.size())];
+    std::string s;
+    for (uint64_t n = below(6); n > 0; --n) s += pieces[below(pieces.size())];
+    return s;
+  }
+
+ private:
+  uint64_t below(uint64_t n) { return rng_() % n; }
+  bool chance(uint64_t percent) { return below(100) < percent; }
+
+  int64_t number(int64_t top) {
+    const uint64_t kind = below(100);
+    if (kind < 3) return -static_cast<int64_t>(below(6));
+    if (kind < 4) return std::vector<int64_t>{kMax, kMin, kMax - 1}[below(3)];
+    return static_cast<int64_t>(below(static_cast<uint64_t>(top) + 1));
+  }
+
+  int64_t amount() {
+    if (chance(8)) return std::vector<int64_t>{-50, -100, -300, 1, kMax, kMax - 50, kMin, kMin + 50}[below(8)];
+    return std::vector<int64_t>{0, 50, 100, 150, 300}[below(5)];
+  }
+
+  std::mt19937_64 rng_;
+};
+
+// Enough accounts to reach the rare combinations many times over, while
+// staying quick in a sanitizer build. TALLYFOX_MODEL_SEEDS asks for more,
+// for a long run by hand.
+uint64_t seeds() {
+  const char* env = std::getenv("TALLYFOX_MODEL_SEEDS");
+  if (env != nullptr && *env != '\0') return std::strtoull(env, nullptr, 10);
+  return 2000;
+}
+
+TEST(NettingModelTest, RandomAccountsNetAsTheModel) {
+  const uint64_t n = seeds();
+  for (uint64_t seed = 1; seed <= n; ++seed) {
+    const std::vector<Line> lines = Generator(seed).account();
+    const types::LedgerAccount acc = build(lines);
+    const types::LedgerAccount before = acc;
+    const process::Validation got = process::ValidateOutlays(acc);
+    const process::Validation want = netting_model::ValidateOutlays(acc);
+    ASSERT_EQ(acc, before) << "seed " << seed << " changed the account:\n" << show(lines);
+    ASSERT_TRUE(got.faults == want.faults && got.ok == want.ok)
+        << "seed " << seed << ", lines:\n"
+        << show(lines) << "implementation:\n"
+        << show(got) << "model:\n"
+        << show(want);
+  }
+}
+
+// One expected fault: the line whose fields it carries, the amounts left
+// and the contributors.
+struct Fault {
+  std::size_t from;
+  int64_t debet;
+  int64_t kredit;
+  std::vector<types::Verification> by;
+};
+
+struct Case {
+  const char* name;
+  std::vector<Line> lines;
+  std::vector<Fault> want;  // in the order ValidateOutlays returns them
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case kCases[] = {
+    // A1 with 2 and A with 12 are both A12. A is the lower series, so A12
+    // of A is taken last: pass 1 keeps the fields of A1 with 2 and sums
+    // both lines; A with 12 nets and stores its own amounts over the sum.
+    {"TwoVerificationsShareOneKey",
+     {{"A1", 2, 0, 100, {}, "x"}, {"A", 12, 100, 0, {{"A", 5}}, "x"}},
+     {{1, 100, 0, {}}}},
+    // A1 with 2 names B1 and stores its remainder (its Kredit, so the entry
+    // is not 0) under A12; A with 12 then stores over it. The contributor is whatever verification the entry of
+    // A12 holds at the end, not the line that named B1.
+    {"ContributorIsTheSharedKeysLastLine",
+     {{"B", 1, 0, 500, {}, "x"}, {"A1", 2, 300, 100, {{"B", 1}}, "x"}, {"A", 12, 50, 0, {{"A", 9}}, "x"}},
+     {{2, 50, 0, {}}, {0, 0, 200, {{"A", 12}}}}},
+    // The empty series with 12 and series 1 with 2 both have the key 12;
+    // a reference to either reaches the shared entry.
+    {"EmptySeriesSharesKeyWithDigitSeries",
+     {{"", 12, 0, 100, {}, std::nullopt}, {"1", 2, 0, 50, {}, std::nullopt}, {"B", 1, 150, 0, {{"1", 2}}, ""}},
+     {}},
+    // The worked example: the model itself must give its three faults.
+    {"WorkedExample",
+     {{"A", 10, 0, 45000, {}, ""},
+      {"A", 11, 0, 90000, {}, ""},
+      {"A", 12, 0, 30000, {}, ""},
+      {"A", 20, 45000, 0, {{"A", 10}}, ""},
+      {"A", 21, 50000, 0, {{"A", 11}}, ""},
+      {"A", 22, 50000, 0, {{"A", 12}}, ""},
+      {"A", 23, 8000, 0, {{"t", 471}}, ""}},
+     {{1, 0, 40000, {{"A", 21}}}, {5, 20000, 0, {}}, {6, 8000, 0, {}}}},
+    // Multi-byte series sort after one-byte ones with the same first byte.
+    {"LongerSeriesSortsAfterItsPrefix",
+     {{"A", 1, 0, 100, {}, ""}, {"AB", 1, 100, 0, {{"A", 1}}, ""}, {"A", 2, 100, 0, {{"A", 1}}, ""}},
+     {{2, 100, 0, {}}}},
+};
+
+class FixedNettingTest : public testing::TestWithParam<Case> {};
+
+TEST_P(FixedNettingTest, ModelAndImplementationGiveTheExpectedFaults) {
+  const Case& c = GetParam();
+  const types::LedgerAccount acc = build(c.lines);
+  process::Validation want;
+  for (const Fault& f : c.want) {
+    types::LedgerAccountRow row = acc.Rows[f.from];
+    row.Debet = f.debet;
+    row.Kredit = f.kredit;
+    want.faults.push_back({row, f.by});
+  }
+  want.ok = want.faults.empty();
+  const process::Validation model = netting_model::ValidateOutlays(acc);
+  EXPECT_TRUE(model.faults == want.faults && model.ok == want.ok) << "model:\n" << show(model) << "expected:\n" << show(want);
+  const process::Validation got = process::ValidateOutlays(acc);
+  EXPECT_TRUE(got.faults == want.faults && got.ok == want.ok)
+      << "implementation:\n" << show(got) << "expected:\n" << show(want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixedNettingTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The line's position in the account it came from ("line 7" -> 7).
+std::size_t positionOf(const types::LedgerAccountRow& row) { return std::stoul(row.Description.substr(5)); }
+
+TEST(NettingModelTest, RandomAccountsGroupAsTheModel) {
+  const uint64_t n = seeds() / 4;
+  for (uint64_t seed = 1; seed <= n; ++seed) {
+    const types::LedgerAccount acc = build(Generator(seed).account());
+    const types::LedgerAccount before = acc;
+    const auto got = process::PerOrgUnit(acc);
+    ASSERT_EQ(acc, before) << "seed " << seed;
+    const auto want = netting_model::PerOrgUnit(acc);
+    std::ostringstream units;
+    for (const types::LedgerAccountRow& r : acc.Rows) {
+      units << (r.OrganizationUnit ? text::Quote(*r.OrganizationUnit) : "absent") << "\n";
+    }
+    ASSERT_EQ(got, want) << "seed " << seed << ", units:\n" << units.str();
+    types::LedgerAccount moved = acc;
+    ASSERT_EQ(process::PerOrgUnit(std::move(moved)), want) << "seed " << seed << ", units:\n" << units.str();
+
+    // Independent of the model: every line in exactly one entry, under the
+    // key of its own unit, in account order, with the account's name and
+    // number.
+    std::vector<int> seen(acc.Rows.size(), 0);
+    for (const auto& [key, unit] : got) {
+      ASSERT_FALSE(unit.Rows.empty());
+      EXPECT_EQ(unit.Name, acc.Name);
+      EXPECT_EQ(unit.AccountNumber, acc.AccountNumber);
+      for (std::size_t i = 0; i < unit.Rows.size(); ++i) {
+        const std::size_t pos = positionOf(unit.Rows[i]);
+        ASSERT_LT(pos, acc.Rows.size());
+        EXPECT_EQ(unit.Rows[i], acc.Rows[pos]);
+        EXPECT_EQ(key, process::UnitKey(unit.Rows[i].OrganizationUnit));
+        if (i > 0) {
+          EXPECT_LT(positionOf(unit.Rows[i - 1]), pos);
+        }
+        ++seen[pos];
+      }
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], 1) << "seed " << seed << " line " << i;
+  }
+}
+
+// The model's lower-casing on the texts whose keys are known.
+TEST(NettingModelTest, ModelLowerCasing) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"SALES", "sales"},
+      {"F\xc3\x96RS\xc3\x84LJNING", "f\xc3\xb6rs\xc3\xa4ljning"},
+      {"\xce\xa3\xce\xa3", "\xcf\x83\xcf\x83"},
+      {"\xc4\xb0", "i"},
+      {"L\xf6n", "l\xf6n"},
+      {"L\xf6N", "l\xf6n"},
+      {"\xed\xa0\x80X", "\xed\xa0\x80x"},  // a surrogate is three stray bytes
+      {"\xc0\xaf" "A", "\xc0\xaf" "a"},         // so is an overlong slash
+  };
+  for (const auto& [in, want] : cases) {
+    EXPECT_EQ(netting_model::LowerCase(in), want) << text::Quote(in);
+    EXPECT_EQ(process::LowerCase(in), want) << text::Quote(in);
+  }
+}
+
+}  // namespace
