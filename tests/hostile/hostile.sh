@@ -109,25 +109,35 @@ need_room() {
 
 # ---------------------------------------------------------------- cases
 
-# A file past 4 GiB: the outlay that the report prints lies after a 4 GiB
-# cell (a sparse hole of NUL bytes in cell 9, which nothing reads, of a line
-# of another account), so every offset past 2^32 must be right.
+# pad_to FILE OFFSET: appends a transaction line that the reader drops (its
+# verification cell is empty) whose cell 9 is a sparse hole of NUL bytes,
+# so that the next line of FILE starts at byte OFFSET.
+pad_to() {
+  printf ';;;;;;;;;' >>"$1"
+  truncate -s $(($2 - 3)) "$1" || return 1
+  printf ';;\n' >>"$1"
+}
+
+# A file past 4 GiB whose outlay lines stand on the reader's internal
+# boundaries (1 GiB, 2 GiB, 3 GiB, 4 GiB): A1 crosses 1 GiB, A2 starts at
+# exactly 2 GiB, A4 ends right before 3 GiB, and the closing lines lie past
+# 2^32. Between them, sparse lines that nothing reads; the report must be
+# the one of the small fixture.
 case_huge_file() {
-  local f="$W/huge.csv"
-  {
-    pad12 'Konto'
-    pad12 '1930 Bank'
-    second12 skipped
-    printf ';B1;2026-01-01;Bank;;;;;x;'
-  } >"$f"
+  local f="$W/huge.csv" a4 g=$((1 << 30))
   need_room 6 1 || return 77
-  truncate -s +4G "$f" || return 77
+  a4="$(sed -n 8p "$DATA/base.csv")"
   {
-    printf ';1,00;0,00\n'
-    second12 closing
-    sed -n '3,9p' "$DATA/base.csv"
-    pad12 '2890 Other'
-  } >>"$f"
+    sed -n 2,4p "$DATA/base.csv"
+  } >"$f"
+  pad_to "$f" $((g - 10)) || return 77
+  sed -n 5p "$DATA/base.csv" >>"$f"
+  pad_to "$f" $((2 * g)) || return 77
+  sed -n 6,7p "$DATA/base.csv" >>"$f"
+  pad_to "$f" $((3 * g - ${#a4} - 1)) || return 77
+  printf '%s\n' "$a4" >>"$f"
+  pad_to "$f" $((4 * g + 5)) || return 77
+  sed -n 9,10p "$DATA/base.csv" >>"$f"
   run outlays "$f"
   rm -f "$f"
   expect_status 0
