@@ -68,6 +68,35 @@ __attribute__((target("avx2"))) inline uint64_t mask(__m256i lo, __m256i hi) {
          (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32);
 }
 
+// Cuts the plain line from b[p] into cells as far as whole 64-byte steps
+// before n go, from a bit mask of its separators and line end per step.
+// True once the line's end was found; else p is where the open cell
+// starts, for the caller to go on from.
+__attribute__((target("avx2"))) bool plainCellsInSteps(const char* b, std::size_t& p, std::size_t n,
+                                                       std::vector<std::string_view>& out) {
+  const __m256i semi = _mm256_set1_epi8(';');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  for (std::size_t q = p; n - q >= 64; q += 64) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q + 32));
+    uint64_t stops = mask(_mm256_or_si256(_mm256_cmpeq_epi8(lo, semi), _mm256_cmpeq_epi8(lo, lf)),
+                          _mm256_or_si256(_mm256_cmpeq_epi8(hi, semi), _mm256_cmpeq_epi8(hi, lf)));
+    for (; stops != 0; stops &= stops - 1) {
+      const std::size_t e = q + static_cast<std::size_t>(__builtin_ctzll(stops));
+      if (b[e] == ';') {
+        out.emplace_back(b + p, e - p);
+        p = e + 1;
+        continue;
+      }
+      std::size_t end = e;
+      if (end > p && b[end - 1] == '\r') --end;
+      out.emplace_back(b + p, end - p);
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether the processor also counts bits in one instruction.
 const bool kHaveAvx2Popcnt = kHaveAvx2 && __builtin_cpu_supports("popcnt") != 0;
 
@@ -463,7 +492,11 @@ void Lines::cells(std::size_t i, std::vector<std::string_view>& out, std::string
   // One scan from cell to cell, the line's end found with its last cell.
   const char* const b = sheet_->bytes.data();
   const std::size_t n = sheet_->text_size;
-  for (std::size_t p = begin;;) {
+  std::size_t p = begin;
+#if defined(TALLYFOX_SSE2_SCAN)
+  if (kHaveAvx2 && plainCellsInSteps(b, p, n, out)) return;
+#endif
+  for (;;) {
     const std::size_t e = findEither(b, p, n, ';', '\n');
     if (e < n && b[e] == ';') {
       out.emplace_back(b + p, e - p);
