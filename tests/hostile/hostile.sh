@@ -119,13 +119,14 @@ pad_to() {
 }
 
 # A file past 4 GiB whose outlay lines stand on the reader's internal
-# boundaries (1 GiB, 2 GiB, 3 GiB, 4 GiB): A1 crosses 1 GiB, A2 starts at
-# exactly 2 GiB, A4 ends right before 3 GiB, and the closing lines lie past
-# 2^32. Between them, sparse lines that nothing reads; the report must be
-# the one of the small fixture.
+# boundaries (every 1 GiB): A1 crosses 1 GiB, A2 starts at exactly 2 GiB,
+# A4 ends right before 3 GiB, the next line runs from 3 GiB over all of the
+# fifth GiB, in which no line starts, and the closing lines lie past 5 GiB.
+# Between them, sparse lines that nothing reads; the report must be the one
+# of the small fixture.
 case_huge_file() {
   local f="$W/huge.csv" a4 g=$((1 << 30))
-  need_room 6 1 || return 77
+  need_room 7 1 || return 77
   a4="$(sed -n 8p "$DATA/base.csv")"
   {
     sed -n 2,4p "$DATA/base.csv"
@@ -136,7 +137,7 @@ case_huge_file() {
   sed -n 6,7p "$DATA/base.csv" >>"$f"
   pad_to "$f" $((3 * g - ${#a4} - 1)) || return 77
   printf '%s\n' "$a4" >>"$f"
-  pad_to "$f" $((4 * g + 5)) || return 77
+  pad_to "$f" $((5 * g + 5)) || return 77
   sed -n 9,10p "$DATA/base.csv" >>"$f"
   run outlays "$f"
   rm -f "$f"

@@ -1,9 +1,9 @@
 # Hostile inputs against the built program, one CTest test per case of
 # hostile.sh. All carry the label "hostile"; the two that build files past
-# 4 GiB (one sparse, one of 2^32 line ends; each read whole into memory)
+# 4 GiB (one sparse of 5 GiB, one of 2^32 line ends; each read whole)
 # also carry "large", so `ctest -LE large` leaves them out and
-# `ctest -L large` runs them. They skip themselves without 6 GiB of memory
-# and temporary disk.
+# `ctest -L large` runs them. They skip themselves when memory (7 GiB) or,
+# for the file of line ends, temporary disk (5 GiB) is short.
 set(hostile_cases
   long-line million-cells million-cells-mismatch unclosed-quote
   unclosed-quote-last-cell nul-only nul-in-cells invalid-utf8 unreadable fifo
