@@ -201,6 +201,40 @@ case_million_cells_mismatch() {
     '"record on line 2: wrong number of fields"'
 }
 
+# 200,000 account lines in a row: every one but the last opens a block
+# without lines, and the last is the footer.
+case_many_blocks() {
+  awk 'BEGIN { for (i = 0; i < 200000; i++) printf "%d x;;;;;;;;;;;\n", i }' >"$W/blocks.csv"
+  run outlays "$W/blocks.csv"
+  expect_status 0
+  expect_stdout ''
+  awk 'BEGIN { for (i = 1; i < 200000; i++)
+    print "TIME ERROR construct bookeeping account err=\"invalid input table\"" }' >"$W/want.err"
+  mask_times "$W/err" >"$W/err.masked"
+  same stderr "$W/err.masked" "$W/want.err"
+}
+
+# A hundred thousand units with one unsettled outlay each, their cells in
+# capitals: one block per unit, in byte order of the lower-cased key.
+case_many_units() {
+  local n=100000
+  {
+    pad12 'Konto'
+    pad12 '2820 Utlägg'
+    second12 opening
+    awk -v n="$n" 'BEGIN { for (i = n - 1; i >= 0; i--)
+      printf ";A%d;2026-01-10;Outlay %d;;;;;UNIT-%06d;;0,00;1,00\n", i, i, i }'
+    second12 closing
+    pad12 '2890 Other'
+  } >"$W/units.csv"
+  run outlays "$W/units.csv"
+  expect_status 0
+  awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++)
+    printf "----- Faulty verifications in unit-%06d -----\nA%d - Outlay %d\ndebet left: 0.00\nkredit left: 1.00\n\n\n", i, i, i }' >"$W/want.out"
+  same stdout "$W/out" "$W/want.out"
+  expect_stderr ''
+}
+
 # A quoted cell that never closes runs to the end of the file, so the line
 # where it opens (line 6) has four cells instead of twelve.
 case_unclosed_quote() {

@@ -5,7 +5,7 @@
 # `ctest -L large` runs them. They skip themselves when memory (7 GiB) or,
 # for the file of line ends, temporary disk (5 GiB) is short.
 set(hostile_cases
-  long-line million-cells million-cells-mismatch unclosed-quote
+  long-line million-cells million-cells-mismatch many-blocks many-units unclosed-quote
   unclosed-quote-last-cell nul-only nul-in-cells invalid-utf8 unreadable fifo
   directory missing-file hostile-path long-path empty-file stdout-closed full-disk
   broken-pipe)
