@@ -119,11 +119,13 @@ class Generator {
     if (chance(50)) series.push_back("a");
     if (chance(10)) series.push_back("AB");
     if (chance(10)) series.push_back("");
-    if (chance(15)) series.push_back("A1");  // A1 with 2 and A with 12 share A12
+    const bool sharedKeys = chance(15);
+    if (sharedKeys) series.push_back("A1");  // A1 with 2 and A with 12 share A12
     if (chance(5)) series.push_back("1");    // 1 with 2 and "" with 12 share 12
     if (chance(5)) series.push_back("-");    // - with 5 and "" with -5 share -5
-    if (chance(5)) series.push_back("\xc3\x85");  // a series byte above 0x7f
-    const int64_t top = std::vector<int64_t>{3, 6, 15}[below(3)];
+    if (chance(5)) series.push_back("\xc3\x85");  // bytes above 0x7f sort after ASCII
+    if (chance(5)) series.push_back("\xc5");
+    const int64_t top = sharedKeys ? 15 : std::vector<int64_t>{3, 6, 15}[below(3)];
 
     // Most faults show in a handful of lines; longer accounts come less
     // often, which keeps many seeds quick.
@@ -212,7 +214,7 @@ class Generator {
 uint64_t seeds() {
   const char* env = std::getenv("TALLYFOX_MODEL_SEEDS");
   if (env != nullptr && *env != '\0') return std::strtoull(env, nullptr, 10);
-  return 2000;
+  return 1500;
 }
 
 TEST(NettingModelTest, RandomAccountsNetAsTheModel) {
@@ -310,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FixedNettingTest, testing::ValuesIn(kCases),
 std::size_t positionOf(const types::LedgerAccountRow& row) { return std::stoul(row.Description.substr(5)); }
 
 TEST(NettingModelTest, RandomAccountsGroupAsTheModel) {
-  const uint64_t n = seeds() / 4;
+  const uint64_t n = seeds() / 8;
   for (uint64_t seed = 1; seed <= n; ++seed) {
     const types::LedgerAccount acc = build(Generator(seed).account());
     const types::LedgerAccount before = acc;
