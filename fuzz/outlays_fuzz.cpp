@@ -5,13 +5,16 @@
 // Properties: the account given is never changed; grouping puts every line
 // in exactly one entry under its unit key, in account order; netting reports
 // no entry whose amounts are both 0, reports each verification once, in
-// ascending order, with the fields of one of its own lines, and lists as
-// contributors only verifications whose lines named it.
+// ascending order, with the fields of one of its own lines, lists as
+// contributors only verifications whose lines named it, and gives exactly
+// what a plain rendering of the three passes gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,10 +29,12 @@ using types::LedgerAccount;
 using types::LedgerAccountRow;
 using types::Verification;
 
-Verification MakeVerification(FuzzedDataProvider& in) {
+// One-letter series only, as every export has them, or others mixed in
+// ("A1" with 2 and "A" with 12 share the key A12).
+Verification MakeVerification(FuzzedDataProvider& in, bool one_letter) {
   static const char* const kSeries[] = {"A", "B", "a", "", "A1", "\xc3\x85"};
   Verification v;
-  v.Series = kSeries[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kSeries) - 1)];
+  v.Series = kSeries[in.ConsumeIntegralInRange<std::size_t>(0, one_letter ? 2 : std::size(kSeries) - 1)];
   v.Number = in.ConsumeBool() ? in.ConsumeIntegralInRange<int64_t>(0, 12)
                               : in.ConsumeIntegral<int64_t>();
   return v;
@@ -57,10 +62,11 @@ LedgerAccount MakeAccount(FuzzedDataProvider& in) {
   LedgerAccount a;
   a.Name = in.ConsumeRandomLengthString(16);
   a.AccountNumber = in.ConsumeIntegral<int64_t>();
+  const bool one_letter = in.ConsumeBool();
   const auto n = in.ConsumeIntegralInRange<std::size_t>(0, 48);
   for (std::size_t i = 0; i < n && in.remaining_bytes() > 0; ++i) {
     LedgerAccountRow r;
-    r.Verification = MakeVerification(in);
+    r.Verification = MakeVerification(in, one_letter);
     r.Date = {in.ConsumeIntegralInRange(1990, 2030), in.ConsumeIntegralInRange(1, 12),
               in.ConsumeIntegralInRange(1, 28)};
     // The description tells the lines apart in the grouping checks.
@@ -68,7 +74,7 @@ LedgerAccount MakeAccount(FuzzedDataProvider& in) {
     r.Project = in.ConsumeBool() ? "P1" : "";
     r.OrganizationUnit = MakeUnit(in);
     const auto refs = in.ConsumeIntegralInRange(0, 3);
-    for (int k = 0; k < refs; ++k) r.LinkedVerifications.push_back(MakeVerification(in));
+    for (int k = 0; k < refs; ++k) r.LinkedVerifications.push_back(MakeVerification(in, one_letter));
     r.Debet = MakeAmount(in);
     r.Kredit = MakeAmount(in);
     a.Rows.push_back(std::move(r));
@@ -79,6 +85,83 @@ LedgerAccount MakeAccount(FuzzedDataProvider& in) {
 bool KeyLess(const Verification& a, const Verification& b) {
   if (a.Series != b.Series) return a.Series < b.Series;
   return a.Number < b.Number;
+}
+
+int64_t SatAdd(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
+  return r;
+}
+
+int64_t SatSub(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? INT64_MAX : INT64_MIN;
+  return r;
+}
+
+// The netting step: both results from the values before it.
+void Net(int64_t& old, int64_t& adjustment) {
+  const int64_t v = SatSub(old, adjustment);
+  if (v > 0) {
+    old = v;
+    adjustment = 0;
+  } else {
+    adjustment = SatSub(adjustment, old);
+    old = 0;
+  }
+}
+
+// The three passes as their description gives them, with whole copies of
+// lines in plain tables: lines in stable ascending (series, number) order,
+// reversed; sums and differences saturating; faults in ascending order.
+std::vector<process::FaultyOutlay> ReferenceValidate(const LedgerAccount& account) {
+  std::vector<LedgerAccountRow> rows = account.Rows;
+  std::stable_sort(rows.begin(), rows.end(), [](const LedgerAccountRow& a, const LedgerAccountRow& b) {
+    return KeyLess(a.Verification, b.Verification);
+  });
+  std::reverse(rows.begin(), rows.end());
+
+  std::map<std::string, LedgerAccountRow> table;
+  std::map<std::string, std::vector<std::string>> named;
+  for (const LedgerAccountRow& row : rows) {
+    const auto [it, fresh] = table.try_emplace(row.Verification.String(), row);
+    if (!fresh) {
+      it->second.Debet = SatAdd(it->second.Debet, row.Debet);
+      it->second.Kredit = SatAdd(it->second.Kredit, row.Kredit);
+    }
+  }
+  for (const LedgerAccountRow& line : rows) {
+    if (line.LinkedVerifications.empty()) continue;
+    if (line.Debet == 0 && line.Kredit == 0) continue;
+    const std::string key = line.Verification.String();
+    if (table[key].Debet == 0 && table[key].Kredit == 0) continue;
+    LedgerAccountRow row = line;
+    for (const Verification& ref : row.LinkedVerifications) {
+      const std::string k = ref.String();
+      const auto found = table.find(k);
+      LedgerAccountRow linked = found == table.end() ? LedgerAccountRow{} : found->second;
+      if (linked.Debet != 0 && row.Kredit != 0) {
+        Net(linked.Debet, row.Kredit);
+      } else if (linked.Kredit != 0 && row.Debet != 0) {
+        Net(linked.Kredit, row.Debet);
+      }
+      named[k].push_back(key);
+      table[k] = linked;
+    }
+    table[key] = row;
+  }
+  std::vector<process::FaultyOutlay> faults;
+  for (const auto& [key, entry] : table) {
+    if (entry.Debet == 0 && entry.Kredit == 0) continue;
+    process::FaultyOutlay f;
+    f.Row = entry;
+    for (const std::string& by : named[key]) f.ContributingVerifications.push_back(table[by].Verification);
+    faults.push_back(std::move(f));
+  }
+  std::sort(faults.begin(), faults.end(), [](const process::FaultyOutlay& a, const process::FaultyOutlay& b) {
+    return KeyLess(a.Row.Verification, b.Row.Verification);
+  });
+  return faults;
 }
 
 // The fields of the fault's row other than the amounts are those of one
@@ -125,9 +208,10 @@ void CheckValidation(const LedgerAccount& account) {
       FUZZ_CHECK(NamedBy(account, c.String(), key));
     }
   }
-  // Same input, same answer.
+  // Same input, same answer; and the answer of the plain passes.
   const process::Validation again = process::ValidateOutlays(account);
   FUZZ_CHECK(again.ok == v.ok && again.faults == v.faults);
+  FUZZ_CHECK(v.faults == ReferenceValidate(account));
 }
 
 }  // namespace
@@ -158,6 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     CheckValidation(unit);
   }
   for (int count : seen) FUZZ_CHECK(count == 1);
+  // Handing the account over gives the same table.
+  LedgerAccount moved = account;
+  FUZZ_CHECK(process::PerOrgUnit(std::move(moved)) == units);
 
   CheckValidation(account);
   return 0;
