@@ -118,9 +118,10 @@ inline process::Validation ValidateOutlays(const types::LedgerAccount& account) 
     }
     out.faults.push_back({entry, contributingVerfs});
   }
-  std::stable_sort(out.faults.begin(), out.faults.end(), [](const process::FaultyOutlay& a, const process::FaultyOutlay& b) {
-    return VerificationLess(a.Row.Verification, b.Row.Verification);
-  });
+  std::stable_sort(out.faults.begin(), out.faults.end(),
+                   [](const process::FaultyOutlay& a, const process::FaultyOutlay& b) {
+                     return VerificationLess(a.Row.Verification, b.Row.Verification);
+                   });
   out.ok = out.faults.empty();
   return out;
 }

@@ -89,9 +89,8 @@ std::string show(const std::vector<types::Verification>& vs) {
 std::string show(const std::vector<Line>& lines) {
   std::ostringstream os;
   for (const Line& l : lines) {
-    os << "    {" << text::Quote(l.series) << ", " << show(l.number) << ", " << show(l.debet) << ", "
-       << show(l.kredit) << ", " << show(l.names) << ", "
-       << (l.unit ? text::Quote(*l.unit) : std::string("std::nullopt")) << "},\n";
+    os << "    {" << text::Quote(l.series) << ", " << show(l.number) << ", " << show(l.debet) << ", " << show(l.kredit)
+       << ", " << show(l.names) << ", " << (l.unit ? text::Quote(*l.unit) : std::string("std::nullopt")) << "},\n";
   }
   return os.str();
 }
@@ -120,9 +119,9 @@ class Generator {
     if (chance(10)) series.push_back("AB");
     if (chance(10)) series.push_back("");
     const bool sharedKeys = chance(15);
-    if (sharedKeys) series.push_back("A1");  // A1 with 2 and A with 12 share A12
-    if (chance(5)) series.push_back("1");    // 1 with 2 and "" with 12 share 12
-    if (chance(5)) series.push_back("-");    // - with 5 and "" with -5 share -5
+    if (sharedKeys) series.push_back("A1");       // A1 with 2 and A with 12 share A12
+    if (chance(5)) series.push_back("1");         // 1 with 2 and "" with 12 share 12
+    if (chance(5)) series.push_back("-");         // - with 5 and "" with -5 share -5
     if (chance(5)) series.push_back("\xc3\x85");  // bytes above 0x7f sort after ASCII
     if (chance(5)) series.push_back("\xc5");
     const int64_t top = sharedKeys ? 15 : std::vector<int64_t>{3, 6, 15}[below(3)];
@@ -173,14 +172,16 @@ class Generator {
   }
 
   std::optional<std::string> unit() {
+    // Ⱥ (U+023A) lower-cases to three bytes, the Kelvin sign K to one.
     static const std::vector<std::string> named = {
-        "",      "Lager", "LAGER", "lager", "lager ",      "F\xc3\x96RS\xc3\x84LJNING", "f\xc3\xb6rs\xc3\xa4ljning",
-        "\xce\xa3", "\xc4\xb0", "L\xf6n", "L\xe5n", "L\xef\xbf\xbdn", "LÅN\xff"};
+        "",       "Lager",  "LAGER",        "lager",          "lager ",  "F\xc3\x96RS\xc3\x84LJNING",
+        "f\xc3\xb6rs\xc3\xa4ljning", "\xce\xa3", "\xc4\xb0", "\xc8\xba", "\xe2\x84\xaa",
+        "L\xf6n", "L\xe5n", "L\xef\xbf\xbdn", "LÅN\xff"};
     // Bytes that form well-formed characters, overlong forms, surrogates,
     // stray continuation bytes and truncated sequences when strung together.
-    static const std::vector<std::string> pieces = {"A",    "a",    "\xc3", "\x96", "\xb6", "\xed", "\xa0", "\x80",
-                                                    "\xf0", "\x9f", "\xc0", "\xaf", "\xf4", "\x90", "\xe2", "\x82",
-                                                    "\xac", "\xce", "\xa3", "Z",    " ",    "\xff", "\xc4", "\xb0"};
+    static const std::vector<std::string> pieces = {
+        "A",    "a",    "\xc3", "\x96", "\xb6", "\xed", "\xa0", "\x80", "\xf0", "\x9f", "\xc0", "\xaf", "\xf4",
+        "\x90", "\xe2", "\x82", "\xac", "\xce", "\xa3", "Z",    " ",    "\xff", "\xc4", "\xb0", "\xe0"};
     const uint64_t kind = below(100);
     if (kind < 20) return std::nullopt;
     if (kind < 75) return named[below(named.size())];
@@ -226,11 +227,10 @@ TEST(NettingModelTest, RandomAccountsNetAsTheModel) {
     const process::Validation got = process::ValidateOutlays(acc);
     const process::Validation want = netting_model::ValidateOutlays(acc);
     ASSERT_EQ(acc, before) << "seed " << seed << " changed the account:\n" << show(lines);
-    ASSERT_TRUE(got.faults == want.faults && got.ok == want.ok)
-        << "seed " << seed << ", lines:\n"
-        << show(lines) << "implementation:\n"
-        << show(got) << "model:\n"
-        << show(want);
+    ASSERT_TRUE(got.faults == want.faults && got.ok == want.ok) << "seed " << seed << ", lines:\n"
+                                                                << show(lines) << "implementation:\n"
+                                                                << show(got) << "model:\n"
+                                                                << show(want);
   }
 }
 
@@ -299,10 +299,13 @@ TEST_P(FixedNettingTest, ModelAndImplementationGiveTheExpectedFaults) {
   }
   want.ok = want.faults.empty();
   const process::Validation model = netting_model::ValidateOutlays(acc);
-  EXPECT_TRUE(model.faults == want.faults && model.ok == want.ok) << "model:\n" << show(model) << "expected:\n" << show(want);
+  EXPECT_TRUE(model.faults == want.faults && model.ok == want.ok) << "model:\n"
+                                                                  << show(model) << "expected:\n"
+                                                                  << show(want);
   const process::Validation got = process::ValidateOutlays(acc);
-  EXPECT_TRUE(got.faults == want.faults && got.ok == want.ok)
-      << "implementation:\n" << show(got) << "expected:\n" << show(want);
+  EXPECT_TRUE(got.faults == want.faults && got.ok == want.ok) << "implementation:\n"
+                                                              << show(got) << "expected:\n"
+                                                              << show(want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixedNettingTest, testing::ValuesIn(kCases),
@@ -360,7 +363,10 @@ TEST(NettingModelTest, ModelLowerCasing) {
       {"L\xf6n", "l\xf6n"},
       {"L\xf6N", "l\xf6n"},
       {"\xed\xa0\x80X", "\xed\xa0\x80x"},  // a surrogate is three stray bytes
-      {"\xc0\xaf" "A", "\xc0\xaf" "a"},         // so is an overlong slash
+      {"\xc0\xaf"
+       "A",
+       "\xc0\xaf"
+       "a"},  // so is an overlong slash
   };
   for (const auto& [in, want] : cases) {
     EXPECT_EQ(netting_model::LowerCase(in), want) << text::Quote(in);
