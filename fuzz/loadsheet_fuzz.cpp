@@ -1,11 +1,12 @@
 // LoadSheet over a file holding arbitrary bytes (a memfd, reopened by its
 // /proc path, so no disk is touched).
 //
-// Properties: the file load equals the in-memory load of the same bytes;
-// loading only one account gives that account's blocks of the full load and
-// exactly the full load's block diagnostics; CR LF loads like LF; every row
-// read has a one-letter series, a present unit and no invoices; every block
-// diagnostic is one of the two a block can get.
+// Properties: the file load equals the in-memory load of the same bytes,
+// and both equal the load of reference_load.h (accounts, rows and block
+// diagnostics); loading only one account gives that account's blocks of the
+// full load and exactly the full load's block diagnostics; CR LF loads like
+// LF; every row read has a one-letter series, a present unit and no
+// invoices.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "check.h"
+#include "reference_load.h"
 #include "types/types.h"
 #include "vismaparse/buffer.h"
 #include "vismaparse/load.h"
@@ -94,9 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(full.org.Accounts.empty() && full.block_errors.empty());
   }
 
-  for (const std::string& e : full.block_errors) {
-    FUZZ_CHECK(e == "invalid input table" || e.rfind("parse integer: parsing \"", 0) == 0);
-  }
+  // The load the description gives, down to each row and diagnostic.
+  const fuzzing::ReferenceLoad ref = fuzzing::ReferenceLoadBytes(input);
+  FUZZ_CHECK(full.error.value_or("") == ref.error);
+  FUZZ_CHECK(full.block_errors == ref.block_errors);
+  FUZZ_CHECK(full.org == ref.org);
   std::set<int64_t> numbers{2820};
   for (const types::LedgerAccount& a : full.org.Accounts) {
     numbers.insert(a.AccountNumber);

@@ -1,0 +1,150 @@
+// A model of the line-cell rules, written out again from their description
+// to check the reader against: the verification pattern, the decimal
+// integer rule, amounts (sign for the whole amount, one or two fraction
+// digits), dates, and the order in which a line's cells are tried.
+#ifndef TALLYFOX_FUZZ_REFERENCE_ROW_H_
+#define TALLYFOX_FUZZ_REFERENCE_ROW_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "types/types.h"
+
+namespace fuzzing {
+
+inline bool Letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool Digit(char c) { return c >= '0' && c <= '9'; }
+inline bool Word(char c) { return Letter(c) || Digit(c) || c == '_'; }
+
+struct Match {
+  std::size_t begin, digits, end;
+};
+
+// Leftmost match of ([a-zA-Z])\W*(\d+) at or after `from`, by trying every
+// start in turn.
+inline std::optional<Match> Find(std::string_view s, std::size_t from) {
+  for (std::size_t i = from; i < s.size(); ++i) {
+    if (!Letter(s[i])) continue;
+    std::size_t j = i + 1;
+    while (j < s.size() && !Word(s[j])) ++j;
+    if (j == s.size() || !Digit(s[j])) continue;
+    std::size_t k = j;
+    while (k < s.size() && Digit(s[k])) ++k;
+    return Match{i, j, k};
+  }
+  return std::nullopt;
+}
+
+// Optional sign, one or more digits, nothing else; within int64_t.
+enum class Int { kOk, kSyntax, kRange };
+inline Int ReadInt(std::string_view s, int64_t& out) {
+  std::size_t i = 0;
+  const bool neg = !s.empty() && s[0] == '-';
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) i = 1;
+  if (i == s.size()) return Int::kSyntax;
+  for (std::size_t j = i; j < s.size(); ++j) {
+    if (!Digit(s[j])) return Int::kSyntax;
+  }
+  __int128 v = 0;
+  for (; i < s.size(); ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > (static_cast<__int128>(1) << 63)) return Int::kRange;
+  }
+  if (neg) v = -v;
+  if (v > INT64_MAX || v < INT64_MIN) return Int::kRange;
+  out = static_cast<int64_t>(v);
+  return Int::kOk;
+}
+
+// Not exactly one comma: 0. Otherwise an integer piece by the integer rule,
+// whose sign counts for the whole amount, and one or two fraction digits
+// (one meaning tenths); the result must fit int64_t.
+inline std::optional<int64_t> ReadAmount(std::string_view s) {
+  const std::size_t comma = s.find(',');
+  if (comma == std::string_view::npos || s.find(',', comma + 1) != std::string_view::npos) return 0;
+  int64_t whole = 0;
+  if (ReadInt(s.substr(0, comma), whole) != Int::kOk) return std::nullopt;
+  const std::string_view frac = s.substr(comma + 1);
+  if (frac.empty() || frac.size() > 2 || !Digit(frac[0]) || (frac.size() == 2 && !Digit(frac[1]))) {
+    return std::nullopt;
+  }
+  const int cents = frac.size() == 1 ? (frac[0] - '0') * 10 : (frac[0] - '0') * 10 + (frac[1] - '0');
+  __int128 v = static_cast<__int128>(whole) * 100;
+  v += s[0] == '-' ? -cents : cents;
+  if (v > INT64_MAX || v < INT64_MIN) return std::nullopt;
+  return static_cast<int64_t>(v);
+}
+
+// YYYY-MM-DD exactly, a day of the Gregorian calendar.
+inline std::optional<types::Date> ReadDate(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (!Digit(s[i])) return std::nullopt;
+  }
+  const int y = std::stoi(std::string(s.substr(0, 4)));
+  const int m = std::stoi(std::string(s.substr(5, 2)));
+  const int d = std::stoi(std::string(s.substr(8, 2)));
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  const int days[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1 || d > days[m - 1]) return std::nullopt;
+  return types::Date{y, m, d};
+}
+
+inline std::optional<types::Verification> RefAt(std::string_view s, const Match& m) {
+  int64_t n = 0;
+  if (ReadInt(s.substr(m.digits, m.end - m.digits), n) != Int::kOk) return std::nullopt;
+  return types::Verification{std::string(1, s[m.begin]), n};
+}
+
+// The integer rule's error for a reference number too large (digits only,
+// so the quoted form needs no escapes).
+inline std::string RangeError(std::string_view s, const Match& m) {
+  return "parse integer: parsing \"" + std::string(s.substr(m.digits, m.end - m.digits)) +
+         "\": value out of range";
+}
+
+// The row, or the error text where the model fixes it ("" for the errors
+// whose wording is the reader's own).
+struct Expected {
+  std::optional<types::LedgerAccountRow> row;
+  std::string error;
+};
+
+inline Expected Model(const std::vector<std::string_view>& c) {
+  if (c.size() < 12 || c[1].empty()) return {std::nullopt, "invalid input row"};
+  const auto vm = Find(c[1], 0);
+  if (!vm) return {std::nullopt, "not enought matches"};
+  const auto ver = RefAt(c[1], *vm);
+  if (!ver) return {std::nullopt, RangeError(c[1], *vm)};
+  const auto debet = ReadAmount(c[10]);
+  if (!debet) return {};
+  const auto kredit = ReadAmount(c[11]);
+  if (!kredit) return {};
+  const auto date = ReadDate(c[2]);
+  if (!date) return {};
+  std::vector<types::Verification> linked;
+  for (auto m = Find(c[3], 0); m; m = Find(c[3], m->end)) {
+    const auto ref = RefAt(c[3], *m);
+    if (!ref) return {std::nullopt, RangeError(c[3], *m)};
+    linked.push_back(*ref);
+  }
+  types::LedgerAccountRow r;
+  r.Verification = *ver;
+  r.Date = *date;
+  r.Description = std::string(c[3]);
+  r.Project = std::string(c[7]);
+  r.OrganizationUnit = std::string(c[8]);
+  r.LinkedVerifications = std::move(linked);
+  r.Debet = *debet;
+  r.Kredit = *kredit;
+  return {std::move(r), ""};
+}
+
+}  // namespace fuzzing
+
+#endif  // TALLYFOX_FUZZ_REFERENCE_ROW_H_
