@@ -160,7 +160,6 @@ bool DiedOfBusError(int status) {
 }
 
 TEST(MappedFileDeathTest, OtherBusErrorsStillEndTheProcess) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string bytes = Export(400);
   TempFile guarded(bytes), other(bytes);
   auto mapAndTouchOther = [&] {
