@@ -80,8 +80,8 @@ base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input,
   account.Rows.reserve(std::min(input.size() - 2, kRowsAtOnce));
   for (std::size_t i = 2; i < input.size(); ++i) {
     input.cells(i, cells, scratch);
-    auto row = constructLedgerAccountRow(cells);
-    if (row.ok()) account.Rows.push_back(std::move(row.value));
+    // Built in place: a row is large, and most lines are rows.
+    if (readLedgerAccountRow(cells, account.Rows.emplace_back())) account.Rows.pop_back();
   }
   if (account.Rows.size() < account.Rows.capacity() / 2) account.Rows.shrink_to_fit();
   return {std::move(account), {}};

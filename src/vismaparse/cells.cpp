@@ -70,31 +70,37 @@ base::Result<int64_t> parseAmount(std::string_view text) {
   return {amount, {}};
 }
 
-base::Result<types::LedgerAccountRow> constructLedgerAccountRow(
-    std::span<const std::string_view> cells) {
+base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, types::LedgerAccountRow& row) {
   if (cells.size() < kRowCells || cells[VERIFICATION_INDEX].empty()) {
-    return {{}, base::Error{"invalid input row"}};
+    return base::Error{"invalid input row"};
   }
   auto verification = parseVerification(cells[VERIFICATION_INDEX]);
-  if (!verification.ok()) return {{}, std::move(verification.error)};
+  if (!verification.ok()) return std::move(verification.error);
   auto debet = parseAmount(cells[DEBET_INDEX]);
-  if (!debet.ok()) return {{}, std::move(debet.error)};
+  if (!debet.ok()) return std::move(debet.error);
   auto kredit = parseAmount(cells[KREDIT_INDEX]);
-  if (!kredit.ok()) return {{}, std::move(kredit.error)};
+  if (!kredit.ok()) return std::move(kredit.error);
   auto date = parseDate(cells[DATE_INDEX]);
-  if (!date.ok()) return {{}, std::move(date.error)};
+  if (!date.ok()) return std::move(date.error);
   auto linked = parseLinkedVerifications(cells[DESCRIPTION_INDEX]);
-  if (!linked.ok()) return {{}, std::move(linked.error)};
+  if (!linked.ok()) return std::move(linked.error);
 
-  types::LedgerAccountRow row;
   row.Verification = std::move(verification.value);
   row.Date = date.value;
-  row.Description = std::string(cells[DESCRIPTION_INDEX]);
-  row.Project = std::string(cells[PROJECT_INDEX]);
-  row.OrganizationUnit = std::string(cells[KOSTNADSSTALLE_INDEX]);
+  row.Description.assign(cells[DESCRIPTION_INDEX]);
+  row.Project.assign(cells[PROJECT_INDEX]);
+  row.OrganizationUnit.emplace(cells[KOSTNADSSTALLE_INDEX]);
   row.LinkedVerifications = std::move(linked.value);
+  row.LinkedInvoices.clear();
   row.Debet = debet.value;
   row.Kredit = kredit.value;
+  return {};
+}
+
+base::Result<types::LedgerAccountRow> constructLedgerAccountRow(
+    std::span<const std::string_view> cells) {
+  types::LedgerAccountRow row;
+  if (auto err = readLedgerAccountRow(cells, row)) return {{}, std::move(*err)};
   return {std::move(row), {}};
 }
 

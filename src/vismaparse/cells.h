@@ -31,6 +31,10 @@ inline constexpr std::size_t kRowCells = KREDIT_INDEX + 1;
 base::Result<types::LedgerAccountRow> constructLedgerAccountRow(
     std::span<const std::string_view> cells);
 
+// The same into `row`, for building rows where they are kept; on an error
+// `row` holds what was set before it.
+base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, types::LedgerAccountRow& row);
+
 // The leftmost reference; "not enought matches" without one.
 base::Result<types::Verification> parseVerification(std::string_view text);
 
