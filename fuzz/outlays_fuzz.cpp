@@ -29,12 +29,13 @@ using types::LedgerAccount;
 using types::LedgerAccountRow;
 using types::Verification;
 
-// One-letter series only, as every export has them, or others mixed in
-// ("A1" with 2 and "A" with 12 share the key A12).
-Verification MakeVerification(FuzzedDataProvider& in, bool one_letter) {
-  static const char* const kSeries[] = {"A", "B", "a", "", "A1", "\xc3\x85"};
+// One-byte series only, as every export has them (a byte above 0x7f
+// included, which must sort after the letters), or others mixed in ("A1"
+// with 2 and "A" with 12 share the key A12).
+Verification MakeVerification(FuzzedDataProvider& in, bool one_byte) {
+  static const char* const kSeries[] = {"A", "B", "a", "\xc5", "", "A1", "\xc3\x85"};
   Verification v;
-  v.Series = kSeries[in.ConsumeIntegralInRange<std::size_t>(0, one_letter ? 2 : std::size(kSeries) - 1)];
+  v.Series = kSeries[in.ConsumeIntegralInRange<std::size_t>(0, one_byte ? 3 : std::size(kSeries) - 1)];
   v.Number = in.ConsumeBool() ? in.ConsumeIntegralInRange<int64_t>(0, 12)
                               : in.ConsumeIntegral<int64_t>();
   return v;
@@ -62,11 +63,11 @@ LedgerAccount MakeAccount(FuzzedDataProvider& in) {
   LedgerAccount a;
   a.Name = in.ConsumeRandomLengthString(16);
   a.AccountNumber = in.ConsumeIntegral<int64_t>();
-  const bool one_letter = in.ConsumeBool();
+  const bool one_byte = in.ConsumeBool();
   const auto n = in.ConsumeIntegralInRange<std::size_t>(0, 48);
   for (std::size_t i = 0; i < n && in.remaining_bytes() > 0; ++i) {
     LedgerAccountRow r;
-    r.Verification = MakeVerification(in, one_letter);
+    r.Verification = MakeVerification(in, one_byte);
     r.Date = {in.ConsumeIntegralInRange(1990, 2030), in.ConsumeIntegralInRange(1, 12),
               in.ConsumeIntegralInRange(1, 28)};
     // The description tells the lines apart in the grouping checks.
@@ -74,7 +75,7 @@ LedgerAccount MakeAccount(FuzzedDataProvider& in) {
     r.Project = in.ConsumeBool() ? "P1" : "";
     r.OrganizationUnit = MakeUnit(in);
     const auto refs = in.ConsumeIntegralInRange(0, 3);
-    for (int k = 0; k < refs; ++k) r.LinkedVerifications.push_back(MakeVerification(in, one_letter));
+    for (int k = 0; k < refs; ++k) r.LinkedVerifications.push_back(MakeVerification(in, one_byte));
     r.Debet = MakeAmount(in);
     r.Kredit = MakeAmount(in);
     a.Rows.push_back(std::move(r));
