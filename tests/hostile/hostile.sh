@@ -339,7 +339,8 @@ case_unreadable() {
 # A FIFO is read to its end like a file of unknown size.
 case_fifo() {
   mkfifo "$W/pipe"
-  cat "$DATA/base.csv" >"$W/pipe" &
+  # Bounded, so that a run that never opens the FIFO cannot hang the test.
+  timeout 120 cp "$DATA/base.csv" "$W/pipe" &
   timeout 120 "$TF" outlays "$W/pipe" >"$W/out" 2>"$W/err"
   status=$?
   wait
