@@ -154,8 +154,24 @@ TEST(LoadFile, UnchangedMappedFileReadsLikeItsBytes) {
 // ends the process, through whatever handled it before (the default
 // action, or a sanitizer's report and exit status). Status 3 is a setup
 // failure, not the death looked for.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 bool DiedOfBusError(int status) {
-  if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGBUS;
+  if (WIFSIGNALED(status)) {
+    // Under AddressSanitizer the bus error reaches its handler, which reports
+    // it and then exits, or aborts when ASAN_OPTIONS has abort_on_error=1.
+    return WTERMSIG(status) == SIGBUS || (kSanitized && WTERMSIG(status) == SIGABRT);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3;
 }
 
