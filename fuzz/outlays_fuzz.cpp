@@ -7,18 +7,18 @@
 // no entry whose amounts are both 0, reports each verification once, in
 // ascending order, with the fields of one of its own lines, lists as
 // contributors only verifications whose lines named it, and gives exactly
-// what a plain rendering of the three passes gives.
+// what the plain model of the three passes (the one the unit tests use) gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../tests/process/netting_model.h"
 #include "check.h"
 #include "process/process.h"
 #include "process/unit_key.h"
@@ -83,88 +83,6 @@ LedgerAccount MakeAccount(FuzzedDataProvider& in) {
   return a;
 }
 
-bool KeyLess(const Verification& a, const Verification& b) {
-  if (a.Series != b.Series) return a.Series < b.Series;
-  return a.Number < b.Number;
-}
-
-int64_t SatAdd(int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
-  return r;
-}
-
-int64_t SatSub(int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? INT64_MAX : INT64_MIN;
-  return r;
-}
-
-// The netting step: both results from the values before it.
-void Net(int64_t& old, int64_t& adjustment) {
-  const int64_t v = SatSub(old, adjustment);
-  if (v > 0) {
-    old = v;
-    adjustment = 0;
-  } else {
-    adjustment = SatSub(adjustment, old);
-    old = 0;
-  }
-}
-
-// The three passes as their description gives them, with whole copies of
-// lines in plain tables: lines in stable ascending (series, number) order,
-// reversed; sums and differences saturating; faults in ascending order.
-std::vector<process::FaultyOutlay> ReferenceValidate(const LedgerAccount& account) {
-  std::vector<LedgerAccountRow> rows = account.Rows;
-  std::stable_sort(rows.begin(), rows.end(), [](const LedgerAccountRow& a, const LedgerAccountRow& b) {
-    return KeyLess(a.Verification, b.Verification);
-  });
-  std::reverse(rows.begin(), rows.end());
-
-  std::map<std::string, LedgerAccountRow> table;
-  std::map<std::string, std::vector<std::string>> named;
-  for (const LedgerAccountRow& row : rows) {
-    const auto [it, fresh] = table.try_emplace(row.Verification.String(), row);
-    if (!fresh) {
-      it->second.Debet = SatAdd(it->second.Debet, row.Debet);
-      it->second.Kredit = SatAdd(it->second.Kredit, row.Kredit);
-    }
-  }
-  for (const LedgerAccountRow& line : rows) {
-    if (line.LinkedVerifications.empty()) continue;
-    if (line.Debet == 0 && line.Kredit == 0) continue;
-    const std::string key = line.Verification.String();
-    if (table[key].Debet == 0 && table[key].Kredit == 0) continue;
-    LedgerAccountRow row = line;
-    for (const Verification& ref : row.LinkedVerifications) {
-      const std::string k = ref.String();
-      const auto found = table.find(k);
-      LedgerAccountRow linked = found == table.end() ? LedgerAccountRow{} : found->second;
-      if (linked.Debet != 0 && row.Kredit != 0) {
-        Net(linked.Debet, row.Kredit);
-      } else if (linked.Kredit != 0 && row.Debet != 0) {
-        Net(linked.Kredit, row.Debet);
-      }
-      named[k].push_back(key);
-      table[k] = linked;
-    }
-    table[key] = row;
-  }
-  std::vector<process::FaultyOutlay> faults;
-  for (const auto& [key, entry] : table) {
-    if (entry.Debet == 0 && entry.Kredit == 0) continue;
-    process::FaultyOutlay f;
-    f.Row = entry;
-    for (const std::string& by : named[key]) f.ContributingVerifications.push_back(table[by].Verification);
-    faults.push_back(std::move(f));
-  }
-  std::sort(faults.begin(), faults.end(), [](const process::FaultyOutlay& a, const process::FaultyOutlay& b) {
-    return KeyLess(a.Row.Verification, b.Row.Verification);
-  });
-  return faults;
-}
-
 // The fields of the fault's row other than the amounts are those of one
 // line with its key.
 bool FromOwnLine(const LedgerAccount& account, const LedgerAccountRow& row) {
@@ -203,7 +121,7 @@ void CheckValidation(const LedgerAccount& account) {
     FUZZ_CHECK(f.Row.Debet != 0 || f.Row.Kredit != 0);
     const std::string key = f.Row.Verification.String();
     FUZZ_CHECK(keys.insert(key).second);
-    if (i > 0) FUZZ_CHECK(!KeyLess(f.Row.Verification, v.faults[i - 1].Row.Verification));
+    if (i > 0) FUZZ_CHECK(!netting_model::VerificationLess(f.Row.Verification, v.faults[i - 1].Row.Verification));
     FUZZ_CHECK(FromOwnLine(account, f.Row));
     for (const Verification& c : f.ContributingVerifications) {
       FUZZ_CHECK(NamedBy(account, c.String(), key));
@@ -212,7 +130,7 @@ void CheckValidation(const LedgerAccount& account) {
   // Same input, same answer; and the answer of the plain passes.
   const process::Validation again = process::ValidateOutlays(account);
   FUZZ_CHECK(again.ok == v.ok && again.faults == v.faults);
-  FUZZ_CHECK(v.faults == ReferenceValidate(account));
+  FUZZ_CHECK(v.faults == netting_model::ValidateOutlays(account).faults);
 }
 
 }  // namespace
