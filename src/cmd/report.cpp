@@ -1,7 +1,6 @@
 #include "cmd/report.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "cmd/print.h"
 #include "log/log.h"
@@ -17,11 +16,6 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   vismaparse::LoadOptions options;
   options.only_account = account;
   base::Result<types::Organization> sheet = vismaparse::LoadSheet(path, options);
-  // A failed close leaves its line in stdio's buffer for standard output,
-  // while the report goes through `out`, a buffer of its own on the same
-  // file. Flushing stdio now keeps that line ahead of the report, as it was
-  // printed first.
-  std::fflush(stdout);
   if (sheet.error) {
     diag::Error("load sheet failed", sheet.error->message);
     return sheet.error;

@@ -88,7 +88,12 @@ base::Result<types::Organization> LoadSheet(const std::string& path, const LoadO
     int fd;
     const std::string& path;
     ~CloseAtEnd() {
-      if (const auto err = closeFile(fd, path)) std::printf("%s\n", err->message.c_str());
+      // Flushed at once: the report that follows the load goes to the same
+      // file through a buffer of its own, and this line must stay ahead of it.
+      if (const auto err = closeFile(fd, path)) {
+        std::printf("%s\n", err->message.c_str());
+        std::fflush(stdout);
+      }
     }
   } close_at_end{fd.value, path};
 
