@@ -245,7 +245,6 @@ void AttachCompletionRequest(Command& root, const Words& args) {
   request->Aliases = {std::string(kCompleteRequestNoDescName)};
   request->Hidden = true;
   request->DisableFlagParsing = true;
-  request->DisableFlagsInUseLine = true;
   request->Args = MinimumNArgs(1);
   request->Run = runRequest;
   Command& added = root.AddCommand(std::move(request));

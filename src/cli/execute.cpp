@@ -1,5 +1,8 @@
 #include "cli/execute.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "cli/completion_command.h"
 #include "cli/completion_request.h"
 #include "cli/find.h"
@@ -37,7 +40,26 @@ base::MaybeError executeFound(Command& cmd, const Words& args, const Streams& io
   return cmd.Run(cmd, positional, io);
 }
 
+// The system's text for errno `err`, first letter lower-cased.
+std::string systemReason(int err) {
+  std::string reason = std::strerror(err);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  }
+  return reason;
+}
+
 }  // namespace
+
+base::MaybeError FinishOutput(FdOutput& out, std::ostream& err) {
+  out.pubsync();
+  const int failure = out.Failure();
+  if (failure == 0 || failure == EPIPE) return std::nullopt;
+  base::Error e{"write standard output: " + systemReason(failure)};
+  err << "Error: " + e.message + "\n";
+  err.flush();
+  return e;
+}
 
 void AttachHelpFlag(Command& cmd) {
   FlagSet& flags = cmd.Flags();

@@ -3,8 +3,11 @@
 #ifndef TALLYFOX_CLI_EXECUTE_H_
 #define TALLYFOX_CLI_EXECUTE_H_
 
+#include <ostream>
+
 #include "base/error.h"
 #include "cli/command.h"
+#include "cli/fd_output.h"
 
 namespace cli {
 
@@ -18,6 +21,14 @@ using BuiltIn = void (*)(Command& root, const Words& args);
 // message. Returns the error that ended the run, already reported, or
 // nothing.
 base::MaybeError Execute(Command& root, const Words& args, const Streams& io);
+
+// Flushes `out`, the buffer of standard output, and reports a write to it
+// that failed as the tree reports its errors, but without usage: the line
+// "Error: write standard output: <reason>" on `err`, the reason in the
+// system's words with a lower-case first letter. A reader that went away
+// (a closed pipe) is no failure: it had all it wanted. Returns the error
+// reported, or nothing.
+base::MaybeError FinishOutput(FdOutput& out, std::ostream& err);
 
 // Declares -h/--help ("help for <name>") on `cmd` unless it has a "help"
 // option; the shorthand is left off when another option holds "h".

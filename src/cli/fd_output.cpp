@@ -12,17 +12,6 @@ namespace {
 // Keeps every in-buffer count within what pbump takes.
 constexpr std::size_t kMaxCapacity = std::size_t{1} << 30;
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 FdOutput::FdOutput(int fd, std::size_t capacity)
@@ -32,29 +21,49 @@ FdOutput::FdOutput(int fd, std::size_t capacity)
 
 FdOutput::~FdOutput() { drain(); }
 
+bool FdOutput::writeAll(const char* data, std::size_t size) {
+  while (failure_ == 0 && size > 0) {
+    const ssize_t n = ::write(fd_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failure_ = errno;
+    } else if (n == 0) {
+      // Not an answer a write of some bytes gives; taking it as progress
+      // would loop for ever.
+      failure_ = EIO;
+    } else {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+  }
+  return failure_ == 0;
+}
+
 bool FdOutput::drain() {
   const auto pending = static_cast<std::size_t>(pptr() - pbase());
-  const bool ok = writeAll(fd_, pbase(), pending);
+  const bool ok = writeAll(pbase(), pending);
+  // Written or dropped: either way the bytes are not tried again.
   setp(buffer_.data(), buffer_.data() + buffer_.size());
   return ok;
 }
 
 FdOutput::int_type FdOutput::overflow(int_type c) {
-  const bool ok = drain();
+  if (!drain()) return traits_type::eof();
   if (!traits_type::eq_int_type(c, traits_type::eof())) {
     *pptr() = traits_type::to_char_type(c);
     pbump(1);
   }
-  return ok ? traits_type::not_eof(c) : traits_type::eof();
+  return traits_type::not_eof(c);
 }
 
 std::streamsize FdOutput::xsputn(const char* s, std::streamsize n) {
   if (n <= 0) return 0;
+  if (failure_ != 0) return 0;
   const auto size = static_cast<std::size_t>(n);
   if (size > static_cast<std::size_t>(epptr() - pptr())) {
     if (!drain()) return 0;
     // A piece larger than the whole buffer goes out directly.
-    if (size >= buffer_.size()) return writeAll(fd_, s, size) ? n : 0;
+    if (size >= buffer_.size()) return writeAll(s, size) ? n : 0;
   }
   std::memcpy(pptr(), s, size);
   pbump(static_cast<int>(size));

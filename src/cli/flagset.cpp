@@ -106,7 +106,7 @@ base::MaybeError FlagSet::parseShort(std::string_view word, const Words& args, s
     }
     std::string_view value;
     std::string_view after;  // the letters still to read
-    if (rest.size() >= 2 && rest[0] == '=') {
+    if (!rest.empty() && rest[0] == '=') {  // "-x=" sets the empty value
       value = rest.substr(1);
     } else if (!flag->Value->NoValueDefault().empty()) {
       value = flag->Value->NoValueDefault();

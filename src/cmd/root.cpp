@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <new>
 #include <ostream>
 
 #include "cli/execute.h"
@@ -35,16 +37,11 @@ void startUp() {
 
 constexpr std::size_t kStdoutBuffer = std::size_t{1} << 16;
 
-}  // namespace
-
-void Execute(int argc, char** argv) {
+// Executes the tree with both output streams buffered; true when the run
+// failed and the failure has been reported.
+bool run(int argc, char** argv) {
   static const bool started = (startUp(), true);
   (void)started;
-
-  // Writes to standard output are not looked at, so a reader that goes away
-  // (`tallyfox outlays FILE | head`) must show only as failed writes, not
-  // end the process by SIGPIPE.
-  std::signal(SIGPIPE, SIG_IGN);
 
   cli::Words args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
@@ -58,9 +55,44 @@ void Execute(int argc, char** argv) {
   std::ostream err(&err_buffer);
 
   const base::MaybeError failure = cli::Execute(rootCmd, args, {out, err});
-  out.flush();
+  const base::MaybeError write_failure = cli::FinishOutput(out_buffer, err);
   err.flush();
-  if (failure) std::exit(1);  // std::exit skips the buffers' destructors: both are flushed above
+  return failure.has_value() || write_failure.has_value();
+}
+
+// The one line of a run that ran out of memory, written without allocating.
+void reportOutOfMemory() {
+  static constexpr char kLine[] = "Error: out of memory\n";
+  const char* p = kLine;
+  std::size_t left = sizeof kLine - 1;
+  while (left > 0) {
+    const ssize_t n = ::write(STDERR_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a failing standard error has nowhere to report to
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+void Execute(int argc, char** argv) {
+  // A reader that goes away (`tallyfox outlays FILE | head`) must show as
+  // failed writes, which end the writing quietly, not end the process by
+  // SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  bool failed;
+  try {
+    failed = run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Anything may run out of memory: the load, the netting, the report,
+    // the tree itself. The buffers are flushed as the stack unwinds, so
+    // what went to standard error before stays ahead of this line.
+    reportOutOfMemory();
+    failed = true;
+  }
+  if (failed) std::exit(1);
 }
 
 }  // namespace cmd

@@ -66,10 +66,11 @@ std::string QuoteRune(std::string_view one_char) {
 std::string QuoteBackquoted(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const Rune r = DecodeRune(s, i);
-    if (!r.valid || r.rune == '`' || (r.rune < 0x20 && r.rune != '\t') || r.rune == 0x7F ||
-        r.rune == 0xFEFF) {
-      return Quote(s);
-    }
+    // A broken byte decodes as not valid and U+FEFF as itself: neither is
+    // a control character, so both stay as they are.
+    const bool control =
+        r.valid && ((r.rune < 0x20 && r.rune != '\t') || (r.rune >= 0x7F && r.rune <= 0x9F));
+    if (control || r.rune == '`') return Quote(s);
     i += static_cast<std::size_t>(r.width);
   }
   std::string out = "`";

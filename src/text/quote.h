@@ -17,8 +17,9 @@ std::string Quote(std::string_view s);
 // "unknown shorthand flag: 't' in -t"); \' is escaped instead of \".
 std::string QuoteRune(std::string_view one_char);
 
-// Back-quoted when that is safe (no back-quote, no control character other
-// than tab, valid UTF-8), otherwise Quote(s).
+// Back-quoted unless s holds a back-quote or a control character other
+// than tab (C0, DEL, or C1 U+0080..U+009F), in which case Quote(s). Broken
+// UTF-8 and U+FEFF are no control characters: they stay as they are.
 std::string QuoteBackquoted(std::string_view s);
 
 }  // namespace text

@@ -131,7 +131,7 @@ TEST(CompletionRequest, NeedsAWordAndParsesNoOptions) {
   const Reply none = ask(t, {"__complete"});
   EXPECT_TRUE(none.failed);
   EXPECT_EQ(none.err,
-            "Error: requires at least 1 arg(s), only received 0\nUsage:\n  app __complete [command-line]\n\n"
+            "Error: requires at least 1 arg(s), only received 0\nUsage:\n  app __complete [command-line] [flags]\n\n"
             "Aliases:\n  __complete, __completeNoDesc\n\nFlags:\n  -h, --help   help for __complete\n\n");
   testing::Tree t2;
   EXPECT_EQ(ask(t2, {"__complete", "--help"}).out, "--help\thelp for app\n:4\n");

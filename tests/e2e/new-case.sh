@@ -2,6 +2,7 @@
 # Creates a case from a command line and fills its expected files from a run:
 #
 #   tests/e2e/new-case.sh BUILD_DIR NAME [ARG...]
+#   STDOUT_TO=full|closed-pipe tests/e2e/new-case.sh BUILD_DIR NAME [ARG...]
 #
 # An empty ARG is written as <empty>; an ARG holding a control character
 # or a backslash is written as an <escapes> line. Read the files
@@ -45,4 +46,8 @@ for a in "$@"; do
     printf '%s\n' "$a" >>"$dir/args"
   fi
 done
+# STDOUT_TO=full or STDOUT_TO=closed-pipe: standard output goes there.
+if [[ -n ${STDOUT_TO:-} ]]; then
+  printf '%s\n' "$STDOUT_TO" >"$dir/stdout-to"
+fi
 UPDATE=1 "$here/run-case.sh" "$build/tallyfox" "$dir"

@@ -32,8 +32,30 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
+run() { (cd "$here/fixtures" && exec "$bin" "${args[@]}") 2>"$tmp/stderr.raw" </dev/null; }
+
+# Standard output is captured unless `stdout-to` names another sink: "full"
+# is /dev/full, where every write fails for want of room, and "closed-pipe"
+# a pipe whose reader has already gone, where every write fails as a closed
+# pipe. Nothing is captured then, so the expected standard output is empty.
+sink=
+[[ -f $case_dir/stdout-to ]] && sink=$(<"$case_dir/stdout-to")
 status=0
-(cd "$here/fixtures" && exec "$bin" "${args[@]}") >"$tmp/stdout" 2>"$tmp/stderr.raw" </dev/null || status=$?
+: >"$tmp/stdout"
+case $sink in
+  '') run >"$tmp/stdout" || status=$? ;;
+  full) run >/dev/full || status=$? ;;
+  closed-pipe)
+    exec {pipe}> >(:)
+    wait $!  # the reader has ended: no one holds the pipe's other end
+    run >&"$pipe" || status=$?
+    exec {pipe}>&-
+    ;;
+  *)
+    echo "$(basename "$case_dir"): unknown stdout-to: $sink" >&2
+    exit 1
+    ;;
+esac
 # Log lines carry the local date and time; the goldens hold a placeholder.
 sed -E 's#^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} #YYYY/MM/DD HH:MM:SS #' \
   "$tmp/stderr.raw" >"$tmp/stderr"

@@ -33,15 +33,32 @@ TEST(Quote, EscapesWhatIsNotPrintable) {
   for (const Case& c : cases) EXPECT_EQ(text::Quote(c.in), c.want) << c.in;
 }
 
-TEST(Quote, RuneAndBackquotedForms) {
+TEST(Quote, RuneForm) {
   EXPECT_EQ(text::QuoteRune("t"), "'t'");
   EXPECT_EQ(text::QuoteRune("'"), R"('\'')");
   EXPECT_EQ(text::QuoteRune("\n"), R"('\n')");
-  EXPECT_EQ(text::QuoteBackquoted("nosuch"), "`nosuch`");
-  EXPECT_EQ(text::QuoteBackquoted("a\tb"), "`a\tb`");
-  EXPECT_EQ(text::QuoteBackquoted("a`b"), R"("a`b")");
-  EXPECT_EQ(text::QuoteBackquoted("a\nb"), R"("a\nb")");
-  EXPECT_EQ(text::QuoteBackquoted("\xff"), R"("\xff")");
+}
+
+// Back-quotes unless the word holds a back-quote or a control character
+// other than tab; the control characters are C0, DEL and C1.
+TEST(Quote, BackquotedForm) {
+  const Case cases[] = {
+      {"nosuch", "`nosuch`"},
+      {"", "``"},
+      {"a\tb", "`a\tb`"},
+      {"a`b", R"("a`b")"},
+      {"a\nb", R"("a\nb")"},
+      {"\x1f", R"("\x1f")"},
+      {"a\x7f", R"("a\x7f")"},
+      {"\xC2\x80", R"("\u0080")"},                 // first C1 character
+      {"x\xC2\x9B[2J", R"("x\u009b[2J")"},         // CSI, which a terminal obeys
+      {"\xC2\xA0", "`\xC2\xA0`"},                 // no-break space, just past C1
+      {"\xEF\xBB\xBF", "`\xEF\xBB\xBF`"},       // U+FEFF is no control character
+      {"\xff", "`\xff`"},                         // nor is a broken byte
+      {"\xC2", "`\xC2`"},                         // a C1 character cut short
+      {"\xff`", "\"\\xff`\""},                     // a back-quote still quotes
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::QuoteBackquoted(c.in), c.want) << c.in;
 }
 
 TEST(DecodeRune, WidthsAndInvalidBytes) {
