@@ -36,14 +36,19 @@ bool FdOutput::writeAll(const char* data, std::size_t size) {
       size -= static_cast<std::size_t>(n);
     }
   }
-  return failure_ == 0;
+  if (failure_ == 0) return true;
+  // No room from now on, so that every later character comes to overflow
+  // and is refused there.
+  setp(nullptr, nullptr);
+  return false;
 }
 
 bool FdOutput::drain() {
   const auto pending = static_cast<std::size_t>(pptr() - pbase());
   const bool ok = writeAll(pbase(), pending);
-  // Written or dropped: either way the bytes are not tried again.
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  // Written or dropped (writeAll has emptied the put area): either way the
+  // bytes are not tried again.
+  if (ok) setp(buffer_.data(), buffer_.data() + buffer_.size());
   return ok;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,14 +51,16 @@ base::Result<Buffer> readAll(int fd, const std::string& path) {
     const auto size = static_cast<unsigned long long>(st.st_size);
     if (size < std::numeric_limits<std::size_t>::max()) want = static_cast<std::size_t>(size) + 1;
   }
-  if (!buf.Reserve(want)) return {Buffer(), systemError("read", path, ENOMEM)};
+  // No room for the file is running out of memory, which ends the run as
+  // any other allocation failure does.
+  if (!buf.Reserve(want)) throw std::bad_alloc();
 
   std::size_t used = 0;
   for (;;) {
     if (used == buf.capacity()) {
       std::size_t grown;
       if (__builtin_mul_overflow(buf.capacity(), std::size_t{2}, &grown) || !buf.Reserve(grown)) {
-        return {Buffer(), systemError("read", path, ENOMEM)};
+        throw std::bad_alloc();
       }
         }
     std::size_t room = buf.capacity() - used;

@@ -19,6 +19,7 @@ base::Result<int> openFile(const std::string& path);
 
 // Every byte of `fd` until its end, in one buffer. Regular files are read
 // with one buffer of their size; files of unknown size (pipes) grow it.
+// Throws std::bad_alloc when there is no room for them.
 base::Result<Buffer> readAll(int fd, const std::string& path);
 
 base::MaybeError closeFile(int fd, const std::string& path);

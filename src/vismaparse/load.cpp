@@ -87,7 +87,10 @@ base::Result<types::Organization> LoadSheet(const std::string& path, const LoadO
   struct CloseAtEnd {
     int fd;
     const std::string& path;
-    ~CloseAtEnd() {
+    // The message of a failed close is built here, which may run out of
+    // memory: that must reach the caller as std::bad_alloc, not end the
+    // process in std::terminate as it would from a noexcept destructor.
+    ~CloseAtEnd() noexcept(false) {
       // Flushed at once: the report that follows the load goes to the same
       // file through a buffer of its own, and this line must stay ahead of it.
       if (const auto err = closeFile(fd, path)) {

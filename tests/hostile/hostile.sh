@@ -399,24 +399,27 @@ case_empty_file() {
   done
 }
 
-# Standard output closed: writes fail and are not looked at, so the exit
-# status is that of the run, and nothing crashes.
+# Standard output closed: the report and the help cannot be written, which
+# fails the run with the system's reason. A run that fails before writing
+# anything says only why it failed.
 case_stdout_closed() {
   "$TF" outlays "$DATA/base.csv" >&- 2>"$W/err"
   status=$?
-  expect_status 0
-  expect_stderr ''
+  expect_status 1
+  expect_stderr 'Error: write standard output: bad file descriptor
+'
   "$TF" --help >&- 2>"$W/err"
   status=$?
-  expect_status 0
-  expect_stderr ''
+  expect_status 1
+  expect_stderr 'Error: write standard output: bad file descriptor
+'
   "$TF" outlays "$W/nosuch.csv" >&- 2>"$W/err"
   status=$?
   expect_status 1
   expect_load_failure "open $W/nosuch.csv: no such file or directory" \
     "\"open $W/nosuch.csv: no such file or directory\""
   # Standard error closed as well: the same exit status, no crash.
-  "$TF" outlays "$W/nosuch.csv" >&- 2>&-
+  "$TF" outlays "$DATA/base.csv" >&- 2>&-
   status=$?
   expect_status 1
 }
@@ -434,21 +437,23 @@ many_faults() {
   pad12 '2890 Other'
 }
 
-# A full disk: every write fails; the run still ends with status 0 and
-# nothing on standard error.
+# A full disk: every write fails. The run fails with one line, also when
+# the report is many times the output buffer, so that the failure comes in
+# the middle of the report and later pieces are dropped unwritten.
 case_full_disk() {
   many_faults 20000 >"$W/many.csv"
-  for f in "$DATA/base.csv" "$W/many.csv"; do
-    "$TF" outlays "$f" >/dev/full 2>"$W/err"
+  for args in "outlays $DATA/base.csv" "outlays $W/many.csv" "--help" "completion bash"; do
+    # shellcheck disable=SC2086 # the words of $args are meant to split
+    "$TF" $args >/dev/full 2>"$W/err"
     status=$?
-    expect_status 0
-    expect_stderr ''
+    expect_status 1
+    expect_stderr 'Error: write standard output: no space left on device
+'
   done
-  "$TF" --help >/dev/full 2>"$W/err"
-  status=$?
-  expect_status 0
-  expect_stderr ''
   # Standard error full as well: a failed run still ends with status 1.
+  "$TF" outlays "$DATA/base.csv" >/dev/full 2>/dev/full
+  status=$?
+  expect_status 1
   "$TF" outlays "$W/nosuch.csv" >/dev/full 2>/dev/full
   status=$?
   expect_status 1
@@ -462,6 +467,33 @@ case_broken_pipe() {
   status=${PIPESTATUS[0]}
   expect_status 0
   expect_stderr ''
+}
+
+# No memory left: with the address space limited, a file that cannot be
+# held, and a file that can be held but whose rows cannot, each end with the
+# one line and status 1, not an abort. The small export still runs under
+# the same limit, so the limit leaves room for ordinary work.
+case_out_of_memory() {
+  local limit_kb=65536
+  if [ -n "${HOSTILE_SANITIZED:-}" ]; then
+    # AddressSanitizer reserves terabytes of shadow address space at start.
+    echo "skipped: a sanitizer build cannot start under a small RLIMIT_AS" >&2
+    return 77
+  fi
+  truncate -s 1G "$W/sparse.csv" || return 77
+  many_faults 600000 >"$W/rows.csv"
+  ( ulimit -v "$limit_kb" && exec "$TF" outlays "$DATA/base.csv" ) >"$W/out" 2>"$W/err"
+  status=$?
+  expect_status 0
+  expect_stdout_file "$DATA/base.out"
+  expect_stderr ''
+  for f in "$W/sparse.csv" "$W/rows.csv"; do
+    ( ulimit -v "$limit_kb" && exec "$TF" outlays "$f" ) >"$W/out" 2>"$W/err"
+    status=$?
+    expect_status 1
+    expect_stderr 'Error: out of memory
+'
+  done
 }
 
 fn="case_${CASE//-/_}"

@@ -8,13 +8,18 @@ set(hostile_cases
   long-line million-cells million-cells-mismatch many-blocks many-units unclosed-quote
   unclosed-quote-last-cell nul-only nul-in-cells invalid-utf8 unreadable fifo
   directory missing-file hostile-path long-path empty-file stdout-closed full-disk
-  broken-pipe)
+  broken-pipe out-of-memory)
 set(large_cases huge-file huge-line-numbers)
 foreach(c ${hostile_cases} ${large_cases})
   add_test(NAME hostile.${c}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/hostile.sh $<TARGET_FILE:tallyfox> ${c})
   set_tests_properties(hostile.${c} PROPERTIES LABELS hostile SKIP_RETURN_CODE 77 TIMEOUT 300)
 endforeach()
+# A sanitizer build cannot start under the address-space limit of
+# out-of-memory; the case skips itself there.
+if(TALLYFOX_SANITIZE OR TALLYFOX_FUZZ)
+  set_tests_properties(hostile.out-of-memory PROPERTIES ENVIRONMENT HOSTILE_SANITIZED=1)
+endif()
 foreach(c ${large_cases})
   # One at a time: each holds over 4 GiB.
   set_tests_properties(hostile.${c} PROPERTIES LABELS "hostile;large" TIMEOUT 900
