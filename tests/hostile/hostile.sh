@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Hostile inputs against the built program: huge files, huge lines, broken
-# quoting, NUL bytes, invalid UTF-8, files that cannot be read, and standard
-# output that cannot be written. Each case states the exact standard output,
-# standard error (log times masked) and exit status it expects.
+# quoting, NUL bytes, invalid UTF-8, files that cannot be read, standard
+# output that cannot be written, and memory that runs out. Each case states
+# the exact standard output, standard error (log times masked) and exit
+# status it expects.
 #
 # Usage: hostile.sh TALLYFOX CASE    (exit 0 pass, 1 fail, 77 skipped)
 set -u
@@ -422,6 +423,9 @@ case_stdout_closed() {
   "$TF" outlays "$DATA/base.csv" >&- 2>&-
   status=$?
   expect_status 1
+  "$TF" outlays "$W/nosuch.csv" >&- 2>&-
+  status=$?
+  expect_status 1
 }
 
 # An export with `n` unsettled outlays in unit "sales", for reports larger
@@ -437,19 +441,25 @@ many_faults() {
   pad12 '2890 Other'
 }
 
+# expect_no_space ARGS...: runs the program with standard output on
+# /dev/full and expects the one line of a failed write.
+expect_no_space() {
+  "$TF" "$@" >/dev/full 2>"$W/err"
+  status=$?
+  expect_status 1
+  expect_stderr 'Error: write standard output: no space left on device
+'
+}
+
 # A full disk: every write fails. The run fails with one line, also when
 # the report is many times the output buffer, so that the failure comes in
 # the middle of the report and later pieces are dropped unwritten.
 case_full_disk() {
   many_faults 20000 >"$W/many.csv"
-  for args in "outlays $DATA/base.csv" "outlays $W/many.csv" "--help" "completion bash"; do
-    # shellcheck disable=SC2086 # the words of $args are meant to split
-    "$TF" $args >/dev/full 2>"$W/err"
-    status=$?
-    expect_status 1
-    expect_stderr 'Error: write standard output: no space left on device
-'
-  done
+  expect_no_space outlays "$DATA/base.csv"
+  expect_no_space outlays "$W/many.csv"
+  expect_no_space --help
+  expect_no_space completion bash
   # Standard error full as well: a failed run still ends with status 1.
   "$TF" outlays "$DATA/base.csv" >/dev/full 2>/dev/full
   status=$?
