@@ -1,6 +1,8 @@
-// The unit-key lower-casing on arbitrary bytes: idempotent on its own
-// output, one character for one character, ASCII text changed only in A-Z,
-// well-formed UTF-8 kept well-formed.
+// The unit-key lower-casing on arbitrary bytes: one character for one
+// character and idempotent on its own output, except where a byte lowered as
+// Windows-1252 joins the stray bytes after it into a new character (then the
+// output has fewer characters, and a second pass reaches a fixed point);
+// ASCII text changed only in A-Z; well-formed UTF-8 kept well-formed.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,12 +46,17 @@ bool IsAscii(std::string_view s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view s(reinterpret_cast<const char*>(data), size);
   const std::string once = process::LowerCase(s);
-  FUZZ_CHECK(process::LowerCase(once) == once);
+  const std::string twice = process::LowerCase(once);
+  FUZZ_CHECK(process::LowerCase(twice) == twice);
 
   const Count before = CountChars(s);
   const Count after = CountChars(once);
-  FUZZ_CHECK(after.chars == before.chars);
-  FUZZ_CHECK(after.valid == before.valid);
+  FUZZ_CHECK(after.chars <= before.chars);
+  if (after.chars == before.chars) {
+    FUZZ_CHECK(twice == once);
+    FUZZ_CHECK(after.valid == before.valid);
+  }
+  if (before.valid) FUZZ_CHECK(after.chars == before.chars && after.valid);
 
   if (IsAscii(s)) {
     FUZZ_CHECK(once.size() == s.size());

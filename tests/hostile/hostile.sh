@@ -288,8 +288,9 @@ case_nul_in_cells() {
 }
 
 # Invalid UTF-8 in every cell: cells keep their bytes, references are found
-# across broken bytes, the unit key keeps broken bytes and lower-cases
-# ASCII, and a broken account number gives a diagnostic with its escapes.
+# across broken bytes, the unit key lower-cases broken bytes as Windows-1252
+# and ASCII as ASCII, and a broken account number gives a diagnostic with its
+# escapes.
 case_invalid_utf8() {
   local f="$W/latin1.csv"
   printf '%b' \
@@ -309,7 +310,7 @@ case_invalid_utf8() {
     '2890 \xd6vrigt;;;;;;;;;;;\n' >"$f"
   run outlays "$f"
   expect_status 0
-  printf -- '----- Faulty verifications in f\xd6rs\xff -----\nA2 - T\xe5g\ndebet left: 0.00\nkredit left: 200.00\ncontributing verifications: [A4]\n\n\n' >"$W/want.out"
+  printf -- '----- Faulty verifications in f\xf6rs\xff -----\nA2 - T\xe5g\ndebet left: 0.00\nkredit left: 200.00\ncontributing verifications: [A4]\n\n\n' >"$W/want.out"
   same stdout "$W/out" "$W/want.out"
   expect_stderr 'TIME ERROR construct bookeeping account err="parse integer: parsing \"28\\xff20\": invalid syntax"
 '

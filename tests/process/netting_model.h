@@ -128,7 +128,7 @@ inline process::Validation ValidateOutlays(const types::LedgerAccount& account) 
 
 // Lower-casing of a unit text: pure ASCII has only A-Z changed; otherwise
 // each well-formed UTF-8 character takes its simple lower-case mapping and a
-// byte where none starts is kept as it is.
+// byte where none starts takes its Windows-1252 lower-case letter, if any.
 inline std::string LowerCase(std::string_view s) {
   bool ascii = true;
   for (char c : s) {
@@ -145,7 +145,17 @@ inline std::string LowerCase(std::string_view s) {
     utf8proc_int32_t c = 0;
     const utf8proc_ssize_t n = utf8proc_iterate(p + pos, static_cast<utf8proc_ssize_t>(s.size() - pos), &c);
     if (n <= 0) {
-      out += s[pos];
+      static const std::map<unsigned char, unsigned char> kSmall = {
+          {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}};
+      const auto b = static_cast<unsigned char>(s[pos]);
+      const auto small = kSmall.find(b);
+      if (b >= 0xC0 && b <= 0xDE && b != 0xD7) {
+        out += static_cast<char>(b + 0x20);
+      } else if (small != kSmall.end()) {
+        out += static_cast<char>(small->second);
+      } else {
+        out += s[pos];
+      }
       ++pos;
       continue;
     }

@@ -362,11 +362,14 @@ TEST(NettingModelTest, ModelLowerCasing) {
       {"\xc4\xb0", "i"},
       {"L\xf6n", "l\xf6n"},
       {"L\xf6N", "l\xf6n"},
+      {"L\xd6N", "l\xf6n"},
+      {"\xc3\x96\xd6 \x8a\xd7", "\xc3\xb6\xf6 \x9a\xd7"},  // UTF-8 Ö beside Windows-1252 Ö, Š, ×
+      {"\xd6\x8a", "\xd6\x8a"},  // but Ö Š together are U+058A in UTF-8
       {"\xed\xa0\x80X", "\xed\xa0\x80x"},  // a surrogate is three stray bytes
       {"\xc0\xaf"
        "A",
-       "\xc0\xaf"
-       "a"},  // so is an overlong slash
+       "\xe0\xaf"
+       "a"},  // so is an overlong slash, its first byte read as À
   };
   for (const auto& [in, want] : cases) {
     EXPECT_EQ(netting_model::LowerCase(in), want) << text::Quote(in);
