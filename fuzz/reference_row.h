@@ -40,6 +40,11 @@ inline std::optional<Match> Find(std::string_view s, std::size_t from) {
   return std::nullopt;
 }
 
+// Wide enough that the model's sums and products never overflow, so it can
+// compare with the int64_t limits directly. __extension__ keeps -Wpedantic
+// quiet about the type under g++.
+__extension__ typedef __int128 Wide;
+
 // Optional sign, one or more digits, nothing else; within int64_t.
 enum class Int { kOk, kSyntax, kRange };
 inline Int ReadInt(std::string_view s, int64_t& out) {
@@ -50,10 +55,10 @@ inline Int ReadInt(std::string_view s, int64_t& out) {
   for (std::size_t j = i; j < s.size(); ++j) {
     if (!Digit(s[j])) return Int::kSyntax;
   }
-  __int128 v = 0;
+  Wide v = 0;
   for (; i < s.size(); ++i) {
     v = v * 10 + (s[i] - '0');
-    if (v > (static_cast<__int128>(1) << 63)) return Int::kRange;
+    if (v > (static_cast<Wide>(1) << 63)) return Int::kRange;
   }
   if (neg) v = -v;
   if (v > INT64_MAX || v < INT64_MIN) return Int::kRange;
@@ -74,7 +79,7 @@ inline std::optional<int64_t> ReadAmount(std::string_view s) {
     return std::nullopt;
   }
   const int cents = frac.size() == 1 ? (frac[0] - '0') * 10 : (frac[0] - '0') * 10 + (frac[1] - '0');
-  __int128 v = static_cast<__int128>(whole) * 100;
+  Wide v = static_cast<Wide>(whole) * 100;
   v += s[0] == '-' ? -cents : cents;
   if (v > INT64_MAX || v < INT64_MIN) return std::nullopt;
   return static_cast<int64_t>(v);
