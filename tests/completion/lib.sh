@@ -4,6 +4,8 @@
 set -euo pipefail
 
 bin=$(realpath "$1")
+# The scenarios every shell's driver runs.
+scenarios=$(realpath "$(dirname "${BASH_SOURCE[0]}")/scenarios")
 export PATH="$(dirname "$bin"):$PATH"
 export TERM=dumb
 unset BASH_ENV ENV
@@ -121,4 +123,127 @@ check_script() {  # SHELL CHECK [OPTIONS]
   else
     echo "ok   completion $shell${*:+ $*} prints a script that passes '$check'"
   fi
+}
+
+# Runs every scenario of the file $2 (format in README.md) for the shell $1,
+# through the driver's functions:
+#   complete_line SETUP BEFORE AFTER HOW   prints what the shell showed when
+#       completion was asked for after typing BEFORE (and AFTER typed then);
+#       HOW is "insert" (Tab once) or "list" (the keys that list candidates)
+#   shown WIDTH NAME [DESCRIPTION]     prints how the shell lists a candidate,
+#       names padded to WIDTH where the shell aligns descriptions
+#   became OUTPUT LINE                 true when the line after completing is LINE
+#   in_order OUTPUT WORD...            true when the candidates are WORD... in order
+# A scenario the driver cannot set up, it skips from `complete_line` by returning 77.
+run_scenarios() {  # SHELL FILE
+  local shell=$1 file=$2 line no=0 start=0
+  local name setup answer type marks key value
+  local -a checks=()
+  flush() {
+    if [[ -n $name ]]; then
+      run_scenario "$shell" "$name" "$setup" "$answer" "$type" "${checks[@]}"
+    elif ((${#checks[@]} > 0)) || [[ -n $type ]]; then
+      echo "FAIL $file:$start: a scenario without a name" >&2
+      failures=$((failures + 1))
+    fi
+    name= setup=descriptions answer= type= checks=()
+  }
+  name= setup=descriptions answer= type=
+  while IFS= read -r line || [[ -n $line ]]; do
+    no=$((no + 1))
+    [[ $line == \#* ]] && continue
+    if [[ -z $line ]]; then
+      flush
+      continue
+    fi
+    [[ -z $name && -z $type && ${#checks[@]} -eq 0 ]] && start=$no
+    marks=
+    if [[ $line =~ ^\[([a-z\ -]+)\]\ +(.*)$ ]]; then
+      marks=" ${BASH_REMATCH[1]} "
+      line=${BASH_REMATCH[2]}
+    fi
+    key=${line%% *}
+    value=${line#"$key"}
+    value=${value#"${value%%[! ]*}"}
+    if [[ -n $marks && $marks != *" $shell "* ]]; then
+      continue
+    fi
+    case $key in
+      name) name=$value ;;
+      setup) setup=$value ;;
+      answer) answer=$value ;;
+      type) type=$value ;;
+      shows | hides | becomes | order | matches) checks+=("$key $value") ;;
+      *)
+        echo "FAIL $file:$no: unknown key '$key'" >&2
+        failures=$((failures + 1))
+        ;;
+    esac
+  done <"$file"
+  flush
+}
+
+run_scenario() {  # SHELL NAME SETUP ANSWER TYPE CHECK...
+  local shell=$1 name=$2 setup=$3 answer=$4 type=$5
+  shift 5
+  local before after how=list check kind value width=0 out status=0 text
+  if [[ $type != *"|"* ]]; then
+    echo "FAIL $name: the typed line marks no cursor with '|'" >&2
+    failures=$((failures + 1))
+    return
+  fi
+  before=${type%%|*}
+  after=${type#*|}
+  for check in "$@"; do
+    kind=${check%% *}
+    value=${check#* }
+    [[ $kind == becomes ]] && how=insert
+    if [[ $kind == shows && $value == *" -- "* ]]; then
+      text=${value%% -- *}
+      ((${#text} + 2 > width)) && width=$((${#text} + 2))
+    fi
+  done
+  if [[ -n $answer ]]; then
+    out=$(answering "$answer" complete_line "$setup" "$before" "$after" "$how") || status=$?
+  else
+    out=$(complete_line "$setup" "$before" "$after" "$how") || status=$?
+  fi
+  if ((status == 77)); then
+    echo "skip $name: no '$setup' set-up for $shell"
+    return
+  fi
+  for check in "$@"; do
+    kind=${check%% *}
+    value=${check#* }
+    case $kind in
+      shows)
+        if [[ $value == *" -- "* ]]; then
+          text=$(shown "$width" "${value%% -- *}" "${value#* -- }")
+        else
+          text=$(shown "$width" "$value")
+        fi
+        grep -qF -- "$text" <<<"$out" || { scenario_failed "$name" "$out" "no '$text'"; return; }
+        ;;
+      hides)
+        ! grep -qF -- "$value" <<<"$out" || { scenario_failed "$name" "$out" "unexpected '$value'"; return; }
+        ;;
+      matches)
+        grep -qE -- "$value" <<<"$out" || { scenario_failed "$name" "$out" "nothing matches '$value'"; return; }
+        ;;
+      becomes)
+        became "$out" "$value" || { scenario_failed "$name" "$out" "the line is not '$value'"; return; }
+        ;;
+      order)
+        # shellcheck disable=SC2086  # the words of the list, one by one
+        in_order "$out" $value || { scenario_failed "$name" "$out" "not in the order '$value'"; return; }
+        ;;
+    esac
+  done
+  echo "ok   $name"
+}
+
+scenario_failed() {  # NAME OUTPUT WHAT
+  echo "FAIL $1: $3 in:" >&2
+  printf '%s\n' "$2" | sed 's/^/    | /' >&2
+  failures=$((failures + 1))
 }

@@ -1,7 +1,8 @@
 # Shell completion in the real shells: the script that `tallyfox completion
 # SHELL` prints is loaded into bash (with and without bash-completion), zsh
-# and fish, which complete command lines by calling the built program back.
-# PowerShell, which Debian does not package, is checked by its protocol.
+# and fish, which complete command lines by calling the built program back;
+# all three run the scenarios of ./scenarios (see README.md). PowerShell,
+# which Debian does not package, is checked by its protocol.
 foreach(shell bash bash-plain zsh fish powershell)
   set(script ${shell})
   set(extra)
