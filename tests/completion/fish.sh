@@ -35,7 +35,6 @@ in_order() {  # OUTPUT WORD...
   [[ $(cut -f1 <<<"$out" | tr '\n' ' ') == "$* " ]]
 }
 
-check_script fish "fish --no-execute"
-check_script fish "fish --no-execute" --no-descriptions
+check_scripts fish "fish --no-execute"
 run_scenarios fish "$scenarios"
 finish

@@ -125,6 +125,25 @@ check_script() {  # SHELL CHECK [OPTIONS]
   fi
 }
 
+# The same for the script with and without descriptions.
+check_scripts() {  # SHELL CHECK
+  check_script "$1" "$2"
+  check_script "$1" "$2" --no-descriptions
+}
+
+# How bash and zsh, typed at on a terminal, show a completion's outcome (the
+# drivers type ^A and "echo BUF:" or "print BUF:" after it), and list
+# candidates: in columns of a line. fish.sh has its own.
+became() {  # OUTPUT LINE
+  grep -qxF -- "BUF:$2" <<<"$1"
+}
+in_order() {  # OUTPUT WORD...
+  local out=$1 words
+  shift
+  printf -v words ' +%s' "$@"
+  grep -qE -- "^${words# +} *\$" <<<"$out"
+}
+
 # Runs every scenario of the file $2 (format in README.md) for the shell $1,
 # through the driver's functions:
 #   complete_line SETUP BEFORE AFTER HOW   prints what the shell showed when
@@ -134,6 +153,8 @@ check_script() {  # SHELL CHECK [OPTIONS]
 #       names padded to WIDTH where the shell aligns descriptions
 #   became OUTPUT LINE                 true when the line after completing is LINE
 #   in_order OUTPUT WORD...            true when the candidates are WORD... in order
+# (the last two have the terminal shells' forms above unless the driver
+# defines its own).
 # A scenario the driver cannot set up, it skips from `complete_line` by returning 77.
 run_scenarios() {  # SHELL FILE
   local shell=$1 file=$2 line no=0 start=0

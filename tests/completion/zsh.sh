@@ -47,15 +47,7 @@ complete_line() {  # SETUP BEFORE AFTER HOW
 shown() {  # WIDTH NAME [DESCRIPTION]
   if (($# > 2)); then printf '%-*s-- %s' "$1" "$2" "$3"; else printf '%s' "$2"; fi
 }
-became() { grep -qxF -- "BUF:$2" <<<"$1"; }
-in_order() {  # OUTPUT WORD...
-  local out=$1 words
-  shift
-  printf -v words ' +%s' "$@"
-  grep -qE -- "^${words# +} *\$" <<<"$out"
-}
 
-check_script zsh "zsh -n"
-check_script zsh "zsh -n" --no-descriptions
+check_scripts zsh "zsh -n"
 run_scenarios zsh "$scenarios"
 finish
