@@ -282,12 +282,20 @@ class Generator {
     const double chunk_bytes = static_cast<double>(outlay_bytes) / static_cast<double>(passes);
     const double other_bytes = pass_bytes - chunk_bytes;
 
-    for (uint64_t p = 0; p < passes; ++p) {
-      double target = static_cast<double>(start) + pass_bytes * static_cast<double>(p);
+    if (opt_.outlay_percent == 100) {
+      // An export of the outlay account alone: one block, its chunks one
+      // after another.
       for (size_t i = 0; i < accounts_.size(); ++i) {
-        bool outlays = accounts_[i].first == kOutlayAccount;
-        target += outlays ? chunk_bytes : other_bytes * weights_[i] / total_weight;
-        Block(i, static_cast<uint64_t>(target), outlays);
+        if (accounts_[i].first == kOutlayAccount) Block(i, start + body, true, passes);
+      }
+    } else {
+      for (uint64_t p = 0; p < passes; ++p) {
+        double target = static_cast<double>(start) + pass_bytes * static_cast<double>(p);
+        for (size_t i = 0; i < accounts_.size(); ++i) {
+          bool outlays = accounts_[i].first == kOutlayAccount;
+          target += outlays ? chunk_bytes : other_bytes * weights_[i] / total_weight;
+          Block(i, static_cast<uint64_t>(target), outlays);
+        }
       }
     }
     if (opt_.blank_lines > 0) out_.PutRepeated('\n', opt_.blank_lines);
@@ -357,7 +365,9 @@ class Generator {
     l.End();
   }
 
-  void Block(size_t index, uint64_t target, bool outlays) {
+  // An account block ending at about `target`; the outlay account's block
+  // holds `chunks` chunks that each net on their own.
+  void Block(size_t index, uint64_t target, bool outlays, uint64_t chunks = 1) {
     const auto& [number, name] = accounts_[index];
     {
       Line l(out_, opt_.crlf);
@@ -372,7 +382,10 @@ class Generator {
     const uint64_t begin = out_.Written();
     const double span = target > begin ? static_cast<double>(target - begin) : 1.0;
     if (outlays) {
-      OutlayChunk(begin, span, target, saldo);
+      for (uint64_t c = 1; c <= chunks; ++c) {
+        const double end = static_cast<double>(begin) + span * static_cast<double>(c) / static_cast<double>(chunks);
+        OutlayChunk(begin, span, c == chunks ? target : static_cast<uint64_t>(end), saldo);
+      }
     } else {
       while (out_.Written() < target) {
         int doy = static_cast<int>(static_cast<double>(out_.Written() - begin) / span * 364.0);

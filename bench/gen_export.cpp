@@ -57,7 +57,8 @@ const char kUsage[] =
     "Writes a synthetic ledger export of about SIZE bytes (default 10M; k, M, G\n"
     "are powers of 1000, KiB, MiB, GiB powers of 1024) to FILE or standard output.\n"
     "The same seed and size give the same bytes.\n"
-    "  --outlay-percent P  share of the body spent on account 2820 (default 8)\n"
+    "  --outlay-percent P  share of the body spent on account 2820 (default 8); 100\n"
+    "                      writes an export of that account alone, one block\n"
     "  --blank-lines N     N empty lines before the footer (line numbers grow, no content)\n"
     "  --bad-last-line     the footer has one cell too few, so the read fails on the last line\n";
 
