@@ -5,6 +5,8 @@
 
 #include "export_gen.h"
 
+#include "gen_tools.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -21,31 +23,6 @@ namespace {
 constexpr int kCells = 14;                  // cells on every line of the file
 constexpr int64_t kOutlayAccount = 2820;
 constexpr uint64_t kChunkBytes = 2500000;   // largest 2820 chunk, about 30 000 lines
-
-__extension__ typedef unsigned __int128 U128;
-
-// splitmix64: tiny state, good enough spread, a few cycles per number.
-class Rng {
- public:
-  explicit Rng(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  // Uniform in [0, n); n > 0. The multiply-shift keeps the bias negligible.
-  uint64_t Below(uint64_t n) { return static_cast<uint64_t>((static_cast<U128>(Next()) * n) >> 64); }
-  // Uniform in [lo, hi]; lo <= hi.
-  uint64_t Between(uint64_t lo, uint64_t hi) { return lo + Below(hi - lo + 1); }
-  double Unit() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
-  bool Chance(double p) { return Unit() < p; }
-  template <typename T>
-  const T& Pick(const std::vector<T>& v) { return v[Below(v.size())]; }
-
- private:
-  uint64_t state_;
-};
 
 // Buffered writer. Owns its buffer; Flush() hands the filled part to the
 // sink in one piece.

@@ -23,23 +23,11 @@
 #include <string_view>
 #include <vector>
 
+#include "gen_tools.h"
+
 namespace {
 
-// splitmix64 as a seeded generator.
-class Rng {
- public:
-  explicit Rng(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  uint64_t Below(uint64_t n) { return Next() % n; }
-
- private:
-  uint64_t state_;
-};
+using bench::Rng;
 
 // Buffered output to a file descriptor, counting what it wrote.
 class Out {
@@ -76,16 +64,7 @@ class Out {
   uint64_t Written() const { return written_ + buf_.size(); }
 
   void Flush() {
-    std::string_view piece = buf_;
-    while (!piece.empty()) {
-      const ssize_t w = ::write(fd_, piece.data(), piece.size());
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        std::fprintf(stderr, "gen-attack: write: %s\n", std::strerror(errno));
-        std::exit(1);
-      }
-      piece.remove_prefix(static_cast<std::size_t>(w));
-    }
+    bench::WriteAll(fd_, buf_, "gen-attack");
     written_ += buf_.size();
     buf_.clear();
   }
@@ -481,30 +460,6 @@ const Attack kAttacks[] = {
     {"many-cells", "eight lines of millions of cells each", ManyCells},
 };
 
-// "1G", "100M", "4GiB", "512k", "123456": decimal suffixes are powers of
-// 1000, the ...iB ones powers of 1024.
-bool ParseSize(const char* text, uint64_t& out) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text, &end);
-  if (errno != 0 || end == text || !(v >= 0)) return false;
-  std::string unit(end);
-  for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  double mult = 1;
-  if (unit.empty() || unit == "b") mult = 1;
-  else if (unit == "k" || unit == "kb") mult = 1e3;
-  else if (unit == "m" || unit == "mb") mult = 1e6;
-  else if (unit == "g" || unit == "gb") mult = 1e9;
-  else if (unit == "kib") mult = 1024.0;
-  else if (unit == "mib") mult = 1024.0 * 1024;
-  else if (unit == "gib") mult = 1024.0 * 1024 * 1024;
-  else return false;
-  const double bytes = v * mult;
-  if (bytes > 1e13) return false;
-  out = static_cast<uint64_t>(bytes);
-  return true;
-}
-
 const char kUsage[] =
     "usage: gen-attack --attack NAME [--size SIZE] [--seed N] [-o FILE]\n"
     "       gen-attack --list\n"
@@ -536,13 +491,9 @@ int main(int argc, char** argv) {
         if (name == k.name) attack = &k;
       ok = attack != nullptr;
     } else if (a == "--size") {
-      ok = ParseSize(value(), size);
+      ok = bench::ParseSize(value(), size);
     } else if (a == "--seed") {
-      char* end = nullptr;
-      const char* v = value();
-      errno = 0;
-      seed = std::strtoull(v, &end, 10);
-      ok = errno == 0 && *v >= '0' && *v <= '9' && *end == '\0';
+      ok = bench::ParseUint(value(), seed);
     } else if (a == "-o" || a == "--output") {
       output = value();
     } else if (a == "--list") {

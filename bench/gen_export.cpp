@@ -14,42 +14,9 @@
 #include <string_view>
 
 #include "export_gen.h"
+#include "gen_tools.h"
 
 namespace {
-
-// "1G", "100M", "4GiB", "512k", "123456": decimal suffixes are powers of
-// 1000, the ...iB ones powers of 1024.
-bool ParseSize(const char* text, uint64_t& out) {
-  char* end = nullptr;
-  errno = 0;
-  double v = std::strtod(text, &end);
-  if (errno != 0 || end == text || !(v >= 0)) return false;
-  std::string unit(end);
-  for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  double mult = 1;
-  if (unit.empty() || unit == "b") mult = 1;
-  else if (unit == "k" || unit == "kb") mult = 1e3;
-  else if (unit == "m" || unit == "mb") mult = 1e6;
-  else if (unit == "g" || unit == "gb") mult = 1e9;
-  else if (unit == "kib") mult = 1024.0;
-  else if (unit == "mib") mult = 1024.0 * 1024;
-  else if (unit == "gib") mult = 1024.0 * 1024 * 1024;
-  else return false;
-  double bytes = v * mult;
-  if (bytes > 1e13) return false;
-  out = static_cast<uint64_t>(bytes);
-  return true;
-}
-
-bool ParseUint(const char* text, uint64_t& out) {
-  if (*text < '0' || *text > '9') return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long v = std::strtoull(text, &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  out = v;
-  return true;
-}
 
 const char kUsage[] =
     "usage: gen-export [--size SIZE] [--seed N] [-o FILE] [--crlf]\n"
@@ -78,16 +45,16 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     if (a == "--size") {
-      ok = ParseSize(value("--size"), opt.size);
+      ok = bench::ParseSize(value("--size"), opt.size);
     } else if (a == "--seed") {
-      ok = ParseUint(value("--seed"), opt.seed);
+      ok = bench::ParseUint(value("--seed"), opt.seed);
     } else if (a == "-o" || a == "--output") {
       output = value("-o");
     } else if (a == "--blank-lines") {
-      ok = ParseUint(value("--blank-lines"), opt.blank_lines);
+      ok = bench::ParseUint(value("--blank-lines"), opt.blank_lines);
     } else if (a == "--outlay-percent") {
       uint64_t p = 0;
-      ok = ParseUint(value("--outlay-percent"), p) && p <= 100;
+      ok = bench::ParseUint(value("--outlay-percent"), p) && p <= 100;
       opt.outlay_percent = static_cast<int>(p);
     } else if (a == "--bad-last-line") {
       opt.bad_last_line = true;
@@ -115,17 +82,7 @@ int main(int argc, char** argv) {
     }
   }
   // Each piece goes to write(2) whole, looping on short writes.
-  bench::WriteExport(opt, [fd](std::string_view piece) {
-    while (!piece.empty()) {
-      ssize_t w = ::write(fd, piece.data(), piece.size());
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        std::fprintf(stderr, "gen-export: write: %s\n", std::strerror(errno));
-        std::exit(1);
-      }
-      piece.remove_prefix(static_cast<size_t>(w));
-    }
-  });
+  bench::WriteExport(opt, [fd](std::string_view piece) { bench::WriteAll(fd, piece, "gen-export"); });
   if (output != nullptr && ::close(fd) != 0) {
     std::fprintf(stderr, "gen-export: close %s: %s\n", output, std::strerror(errno));
     return 1;
