@@ -1,6 +1,9 @@
 #include "cmd/report.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
 
 #include "cmd/print.h"
 #include "log/log.h"
@@ -15,21 +18,45 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   // checked, so the load's diagnostics and errors are those of a full load.
   vismaparse::LoadOptions options;
   options.only_account = account;
+  std::vector<vismaparse::RefusedLine> refused;
+  options.refused = &refused;
   base::Result<types::Organization> sheet = vismaparse::LoadSheet(path, options);
   if (sheet.error) {
     diag::Error("load sheet failed", sheet.error->message);
     return sheet.error;
   }
 
+  // Nothing the user asked for is passed over without a word: the refused
+  // lines of the selected blocks, then an account or units not found.
+  for (const vismaparse::RefusedLine& r : refused) {
+    const std::string line = std::to_string(r.line);
+    diag::Warn("transaction line dropped", {{"line", line}, {"err", r.error}});
+  }
+  const std::string account_text = std::to_string(account);
+  // Units come in ascending byte order of their key. The accounts are not
+  // looked at again, so their lines move into the units instead of being
+  // copied.
+  std::vector<std::map<std::string, types::LedgerAccount>> blocks;
+  for (types::LedgerAccount& acc : sheet.value.Accounts) {
+    if (acc.AccountNumber == account) blocks.push_back(process::PerOrgUnit(std::move(acc)));
+  }
+  if (blocks.empty()) {
+    diag::Warn("account not in export", {{"account", account_text}});
+  } else {
+    std::set<std::string_view> told;  // a value given twice is told once
+    for (const std::string& u : units) {
+      if (!told.insert(u).second) continue;
+      const bool found = std::any_of(blocks.begin(), blocks.end(),
+                                     [&](const auto& unitsOf) { return unitsOf.count(u) != 0; });
+      if (!found) diag::Warn("unit not in account", {{"unit", u}, {"account", account_text}});
+    }
+  }
+
   // One unit block is formed in `block` and handed to `out` in one write;
   // `out` is buffered by the caller, so a long report costs few system calls.
   std::string block;
-  for (types::LedgerAccount& acc : sheet.value.Accounts) {
-    if (acc.AccountNumber != account) continue;
-    // Units come in ascending byte order of their key. The account is not
-    // looked at again, so its lines move into the units instead of being
-    // copied.
-    for (const auto& [unit, perUnit] : process::PerOrgUnit(std::move(acc))) {
+  for (const auto& unitsOf : blocks) {
+    for (const auto& [unit, perUnit] : unitsOf) {
       if (!units.empty() && std::find(units.begin(), units.end(), unit) == units.end()) continue;
       const process::Validation v = process::ValidateOutlays(perUnit);
       if (v.ok) continue;

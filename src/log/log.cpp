@@ -52,17 +52,27 @@ void WriteAll(const std::string& line) {
   }
 }
 
+// Formats the event for the current local time and writes it.
+void Log(Level level, std::string_view message, std::span<const Attr> attrs) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local) == nullptr) local = std::tm{};
+  WriteAll(FormatLine(local, level, message, attrs));
+}
+
 }  // namespace
 
-std::string FormatErrorLine(const std::tm& local_time, std::string_view message,
-                            std::string_view err) {
+std::string FormatLine(const std::tm& local_time, Level level, std::string_view message,
+                       std::span<const Attr> attrs) {
   // The year may lie outside 0..9999 only for a broken clock; print it whole.
   char year[24];
   const long long y = 1900LL + local_time.tm_year;
   std::snprintf(year, sizeof year, "%04lld", y);
 
   std::string out;
-  out.reserve(32 + message.size() + err.size());
+  std::size_t room = 32 + message.size();
+  for (const Attr& a : attrs) room += 2 + a.key.size() + a.value.size();
+  out.reserve(room);
   out += year;
   out += '/';
   AppendTwoDigits(out, local_time.tm_mon + 1);
@@ -74,23 +84,35 @@ std::string FormatErrorLine(const std::tm& local_time, std::string_view message,
   AppendTwoDigits(out, local_time.tm_min);
   out += ':';
   AppendTwoDigits(out, local_time.tm_sec);
-  out += " ERROR ";
+  out += level == Level::kWarn ? " WARN " : " ERROR ";
   out += message;
-  out += " err=";
-  if (NeedsQuoting(err)) {
-    out += text::Quote(err);
-  } else {
-    out += err;
+  for (const Attr& a : attrs) {
+    out += ' ';
+    out += a.key;
+    out += '=';
+    if (NeedsQuoting(a.value)) {
+      out += text::Quote(a.value);
+    } else {
+      out += a.value;
+    }
   }
   out += '\n';
   return out;
 }
 
+std::string FormatErrorLine(const std::tm& local_time, std::string_view message,
+                            std::string_view err) {
+  const Attr attr{"err", err};
+  return FormatLine(local_time, Level::kError, message, std::span<const Attr>(&attr, 1));
+}
+
 void Error(std::string_view message, std::string_view err) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (::localtime_r(&now, &local) == nullptr) local = std::tm{};
-  WriteAll(FormatErrorLine(local, message, err));
+  const Attr attr{"err", err};
+  Log(Level::kError, message, std::span<const Attr>(&attr, 1));
+}
+
+void Warn(std::string_view message, std::initializer_list<Attr> attrs) {
+  Log(Level::kWarn, message, std::span<const Attr>(attrs.begin(), attrs.size()));
 }
 
 }  // namespace diag

@@ -56,7 +56,8 @@ SplitAccount splitAccountString(std::string_view account_cell) {
 }
 
 base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input,
-                                                          std::optional<int64_t> only_account) {
+                                                          std::optional<int64_t> only_account,
+                                                          const RefusedRowSink& on_refused) {
   std::string scratch;
   const std::string_view account_cell =
       input.size() < 2 ? std::string_view() : input.cell(0, ACCOUNT_INDEX, scratch);
@@ -81,7 +82,10 @@ base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input,
   for (std::size_t i = 2; i < input.size(); ++i) {
     input.cells(i, cells, scratch);
     // Built in place: a row is large, and most lines are rows.
-    if (readLedgerAccountRow(cells, account.Rows.emplace_back())) account.Rows.pop_back();
+    if (auto err = readLedgerAccountRow(cells, account.Rows.emplace_back())) {
+      account.Rows.pop_back();
+      if (on_refused && verificationIsRead(cells)) on_refused(i, *err);
+    }
   }
   if (account.Rows.size() < account.Rows.capacity() / 2) account.Rows.shrink_to_fit();
   return {std::move(account), {}};

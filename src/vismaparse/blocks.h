@@ -2,7 +2,9 @@
 #ifndef TALLYFOX_VISMAPARSE_BLOCKS_H_
 #define TALLYFOX_VISMAPARSE_BLOCKS_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -40,13 +42,19 @@ struct SplitAccount {
 };
 SplitAccount splitAccountString(std::string_view account_cell);
 
+// Told of a transaction line left out although its verification was read
+// (verificationIsRead), with the line's position in the block and its error.
+using RefusedRowSink = std::function<void(std::size_t line, const base::Error&)>;
+
 // One block. Fails with "invalid input table" for fewer than two lines or
 // an empty account cell, or with the integer rule's error for the account
-// number. Rows come from the third line on; lines that fail are left out.
-// With `only_account` set and another account number, the account is
-// checked the same way but its rows are not built.
+// number. Rows come from the third line on; lines that fail are left out,
+// and those whose verification was read are handed to `on_refused` when it
+// is set, in order. With `only_account` set and another account number,
+// the account is checked the same way but its rows are not built.
 base::Result<types::LedgerAccount> constructLedgerAccount(
-    const Lines& input, std::optional<int64_t> only_account = std::nullopt);
+    const Lines& input, std::optional<int64_t> only_account = std::nullopt,
+    const RefusedRowSink& on_refused = {});
 
 }  // namespace vismaparse
 

@@ -20,7 +20,17 @@ base::Error amountError(std::string_view text, const char* what) {
   return base::Error{"parse amount: parsing " + text::Quote(text) + ": " + what};
 }
 
+// A refused cell's error, named by the export's column heading and the
+// cell's text: `Kredit "1 234,50": parse integer: ...`.
+base::Error cellError(const char* column, std::string_view cell, const base::Error& err) {
+  return base::Error{std::string(column) + " " + text::Quote(cell) + ": " + err.message};
+}
+
 }  // namespace
+
+bool verificationIsRead(std::span<const std::string_view> cells) {
+  return cells.size() >= kRowCells && findReference(cells[VERIFICATION_INDEX]).has_value();
+}
 
 base::Result<types::Verification> parseVerification(std::string_view text) {
   const auto m = findReference(text);
@@ -41,9 +51,20 @@ base::Result<std::vector<types::Verification>> parseLinkedVerifications(std::str
 }
 
 base::Result<int64_t> parseAmount(std::string_view text) {
+  if (text.empty()) return {0, {}};
   const std::size_t comma = text.find(',');
-  if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) {
-    return {0, {}};
+  if (comma == std::string_view::npos) {
+    // A whole number of units, as spreadsheet programs write whole amounts.
+    auto units = parseInteger(text);
+    if (!units.ok()) return {0, std::move(units.error)};
+    int64_t amount;
+    if (__builtin_mul_overflow(units.value, int64_t{100}, &amount)) {
+      return {0, amountError(text, "value out of range")};
+    }
+    return {amount, {}};
+  }
+  if (text.find(',', comma + 1) != std::string_view::npos) {
+    return {0, amountError(text, "more than one comma")};
   }
   const std::string_view whole = text.substr(0, comma);
   const std::string_view fraction = text.substr(comma + 1);
@@ -75,15 +96,18 @@ base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, t
     return base::Error{"invalid input row"};
   }
   auto verification = parseVerification(cells[VERIFICATION_INDEX]);
-  if (!verification.ok()) return std::move(verification.error);
+  if (!verification.ok()) {
+    if (!findReference(cells[VERIFICATION_INDEX])) return std::move(verification.error);
+    return cellError("Ver.nr", cells[VERIFICATION_INDEX], *verification.error);
+  }
   auto debet = parseAmount(cells[DEBET_INDEX]);
-  if (!debet.ok()) return std::move(debet.error);
+  if (!debet.ok()) return cellError("Debet", cells[DEBET_INDEX], *debet.error);
   auto kredit = parseAmount(cells[KREDIT_INDEX]);
-  if (!kredit.ok()) return std::move(kredit.error);
+  if (!kredit.ok()) return cellError("Kredit", cells[KREDIT_INDEX], *kredit.error);
   auto date = parseDate(cells[DATE_INDEX]);
-  if (!date.ok()) return std::move(date.error);
+  if (!date.ok()) return cellError("Datum", cells[DATE_INDEX], *date.error);
   auto linked = parseLinkedVerifications(cells[DESCRIPTION_INDEX]);
-  if (!linked.ok()) return std::move(linked.error);
+  if (!linked.ok()) return cellError("Text", cells[DESCRIPTION_INDEX], *linked.error);
 
   row.Verification = std::move(verification.value);
   row.Date = date.value;

@@ -26,14 +26,22 @@ inline constexpr std::size_t KREDIT_INDEX = 11;
 inline constexpr std::size_t kRowCells = KREDIT_INDEX + 1;
 
 // One transaction line. Fails with "invalid input row" for fewer than 12
-// cells or an empty verification cell, else with the first failing cell's
-// error in the order verification, debit, credit, date, description.
+// cells or an empty verification cell, "not enought matches" for a
+// verification cell without a reference, else with the first failing
+// cell's error in the order verification, debit, credit, date,
+// description, led by the cell's column heading and its quoted text:
+// `Kredit "1 234,50": parse integer: parsing "1 234": invalid syntax`.
 base::Result<types::LedgerAccountRow> constructLedgerAccountRow(
     std::span<const std::string_view> cells);
 
 // The same into `row`, for building rows where they are kept; on an error
 // `row` holds what was set before it.
 base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, types::LedgerAccountRow& row);
+
+// Whether a line's verification is read: at least 12 cells and a
+// verification cell that holds a reference. Lines without one (opening
+// balances, sums) are refused without a word; other refused lines are told.
+bool verificationIsRead(std::span<const std::string_view> cells);
 
 // The leftmost reference; "not enought matches" without one.
 base::Result<types::Verification> parseVerification(std::string_view text);
@@ -43,9 +51,10 @@ base::Result<types::Verification> parseVerification(std::string_view text);
 base::Result<std::vector<types::Verification>> parseLinkedVerifications(std::string_view text);
 
 // Hundredths: "3,50" is 350, "3,5" is 350, "-3,50" is -350 (the sign counts
-// for the whole amount). Not exactly one comma: 0 and no error. Fails on an
-// integer piece that breaks the integer rule, a fraction that is not one or
-// two digits, or an amount beyond 64 bits.
+// for the whole amount); without a comma a whole number of units, "1200" is
+// 120000 and "-7" is -700; an empty cell is 0. Fails on a piece that breaks
+// the integer rule ("1 234", "12 kr"), two or more commas, a fraction that
+// is not one or two digits, or an amount beyond 64 bits.
 base::Result<int64_t> parseAmount(std::string_view text);
 
 }  // namespace vismaparse

@@ -1,9 +1,11 @@
 #include "vismaparse/load.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "log/log.h"
 #include "vismaparse/blocks.h"
@@ -19,6 +21,39 @@ bool sameFile(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// The physical line numbers of line starts asked for in file order. The
+// line feeds between one start and the next are counted once, so numbering
+// every refused line of an export costs at most one pass over its bytes,
+// and nothing on the way when no line is refused.
+class LineNumbers {
+ public:
+  explicit LineNumbers(const Sheet& sheet) : sheet_(sheet) {}
+
+  // The line that begins at byte `offset`, not before the last one asked.
+  uint64_t at(std::size_t offset) {
+    const char* const b = sheet_.bytes.data();
+    while (counted_ < offset) {
+      const std::size_t to = offset - counted_ > kReleaseStep ? counted_ + kReleaseStep : offset;
+      line_ += static_cast<uint64_t>(std::count(b + counted_, b + to, '\n'));
+      counted_ = to;
+      // A mapped file lets go of what the count went over, as the read did.
+      if (counted_ - released_ >= kReleaseStep) {
+        sheet_.bytes.Release(released_, counted_);
+        released_ = counted_;
+      }
+    }
+    return line_;
+  }
+
+ private:
+  const Sheet& sheet_;
+  std::size_t counted_ = 0;
+  std::size_t released_ = 0;
+  uint64_t line_ = 1;
+};
+
+void logBlockError(const base::Error& err) { diag::Error(kBlockErrorMessage, err.message); }
+
 }  // namespace
 
 base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& options,
@@ -28,6 +63,14 @@ base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& opt
 
   const Lines body = trimHeaders(Lines(sheet.value));
   types::Organization org;
+  LineNumbers numbers(sheet.value);
+  std::size_t block_start = 0;  // body position of the block being built
+  RefusedRowSink on_refused;
+  if (options.refused) {
+    on_refused = [&](std::size_t i, const base::Error& err) {
+      options.refused->push_back({numbers.at(body.offset(block_start + i)), err.message});
+    };
+  }
   // The blocks touch a few bytes of most pages (the account lines), and a
   // mapped file's pages come in by tens of kilobytes: behind the blocks,
   // they are let go, as the read let go of them behind its scan.
@@ -39,7 +82,8 @@ base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& opt
       sheet.value.bytes.Release(released, at);
       released = at;
     }
-    auto account = constructLedgerAccount(body.sub(low, high - low), options.only_account);
+    block_start = low;
+    auto account = constructLedgerAccount(body.sub(low, high - low), options.only_account, on_refused);
     if (!account.ok()) {
       on_block_error(*account.error);
       continue;
@@ -54,8 +98,11 @@ base::Result<types::Organization> loadFile(int fd, const std::string& path,
                                            const LoadOptions& options,
                                            const BlockErrorSink& on_block_error,
                                            const std::function<void()>& after_map) {
+  // Mapped from its start, so only a file read from its start is mapped
+  // (standard input may have been read part of the way already).
   struct stat before {};
   if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && before.st_size > 0 &&
+      ::lseek(fd, 0, SEEK_CUR) == 0 &&
       static_cast<unsigned long long>(before.st_size) <= std::numeric_limits<std::size_t>::max()) {
     MappedFile map;
     if (map.Map(fd, static_cast<std::size_t>(before.st_size))) {
@@ -65,6 +112,7 @@ base::Result<types::Organization> loadFile(int fd, const std::string& path,
       // What was read is the file only if the file stayed as it was.
       struct stat after {};
       if (map.LostPages() || ::fstat(fd, &after) != 0 || !sameFile(before, after)) {
+        if (options.refused) options.refused->clear();
         return {{}, base::Error{"read " + path + ": file changed while it was being read"}};
       }
       return org;
@@ -80,6 +128,10 @@ base::Result<types::Organization> LoadSheet(const std::string& path) {
 }
 
 base::Result<types::Organization> LoadSheet(const std::string& path, const LoadOptions& options) {
+  // Standard input is read like a file, under its own name "-"; it is not
+  // the load's to close.
+  if (path == "-") return loadFile(STDIN_FILENO, path, options, logBlockError);
+
   auto fd = openFile(path);
   if (!fd.ok()) return {{}, std::move(fd.error)};
 
@@ -100,9 +152,7 @@ base::Result<types::Organization> LoadSheet(const std::string& path, const LoadO
     }
   } close_at_end{fd.value, path};
 
-  return loadFile(fd.value, path, options, [](const base::Error& err) {
-    diag::Error(kBlockErrorMessage, err.message);
-  });
+  return loadFile(fd.value, path, options, logBlockError);
 }
 
 }  // namespace vismaparse

@@ -25,8 +25,9 @@ using BlockErrorSink = std::function<void(const base::Error&)>;
 base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& options,
                                              const BlockErrorSink& on_block_error);
 
-// The load of open file `fd`, named `path` in errors. A non-empty regular
-// file is mapped, anything else (pipes, files that tell no size) is read.
+// The load of open file `fd` from where it stands to its end, named `path`
+// in errors. A non-empty regular file at its start is mapped, anything
+// else (pipes, terminals, files that tell no size) is read.
 // A mapped file that shrinks or is written while it is read fails with
 // "read PATH: file changed while it was being read". `after_map`, when
 // set, runs once the file is mapped (tests change the file there).

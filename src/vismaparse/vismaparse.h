@@ -6,21 +6,33 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "types/types.h"
 
 namespace vismaparse {
 
+// A transaction line of a built account that was left out although its
+// verification was read.
+struct RefusedLine {
+  uint64_t line = 0;  // the physical line it begins on, counted from 1
+  std::string error;  // the refused cell and why: `Kredit "1 234,50": ...`
+};
+
 struct LoadOptions {
   // When set, only accounts with this number are built and returned. Every
   // other block is still checked (cell counts, account number diagnostics),
   // so the diagnostics and errors are those of a full load.
   std::optional<int64_t> only_account;
+  // When set, receives the refused lines of the accounts built, in file
+  // order; left empty when the load fails.
+  std::vector<RefusedLine>* refused = nullptr;
 };
 
-// Reads the export at `path`. On failure the Organization is empty and the
-// error is the opening, reading or cell-count error.
+// Reads the export at `path`; the path "-" reads standard input to its end
+// (a file named "-" is reached as "./-"). On failure the Organization is
+// empty and the error is the opening, reading or cell-count error.
 base::Result<types::Organization> LoadSheet(const std::string& path);
 base::Result<types::Organization> LoadSheet(const std::string& path, const LoadOptions& options);
 

@@ -31,7 +31,7 @@ run() {
 
 # The log lines' date and time vary; the layout does not.
 mask_times() {
-  sed -E 's#^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ERROR #TIME ERROR #' "$1"
+  sed -E 's#^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} (ERROR|WARN) #TIME \1 #' "$1"
 }
 
 # same NAME ACTUAL_FILE EXPECTED_FILE
@@ -210,7 +210,8 @@ case_many_blocks() {
   expect_status 0
   expect_stdout ''
   awk 'BEGIN { for (i = 1; i < 200000; i++)
-    print "TIME ERROR construct bookeeping account err=\"invalid input table\"" }' >"$W/want.err"
+    print "TIME ERROR construct bookeeping account err=\"invalid input table\""
+    print "TIME WARN account not in export account=2820" }' >"$W/want.err"
   mask_times "$W/err" >"$W/err.masked"
   same stderr "$W/err.masked" "$W/want.err"
 }
@@ -268,6 +269,7 @@ case_nul_only() {
   expect_stdout ''
   expect_stderr 'TIME ERROR construct bookeeping account err="invalid input table"
 TIME ERROR construct bookeeping account err="invalid input table"
+TIME WARN account not in export account=2820
 '
 }
 
@@ -390,14 +392,16 @@ case_long_path() {
   expect_load_failure "open $p: file name too long" "\"open $p: file name too long\""
 }
 
-# An empty file and /dev/null hold no lines: no accounts, no output.
+# An empty file and /dev/null hold no lines: no accounts, no report, and
+# the account is told missing.
 case_empty_file() {
   : >"$W/empty.csv"
   for f in "$W/empty.csv" /dev/null; do
     run outlays "$f"
     expect_status 0
     expect_stdout ''
-    expect_stderr ''
+    expect_stderr 'TIME WARN account not in export account=2820
+'
   done
 }
 

@@ -39,14 +39,18 @@ struct Loaded {
   types::Organization org;
   std::string error;
   std::vector<std::string> diagnostics;
+  std::vector<std::string> refused;  // "LINE: error" per refused line
 };
 
 Loaded Load(std::string_view text, LoadOptions options = {}) {
   Loaded out;
+  std::vector<RefusedLine> refused;
+  options.refused = &refused;
   auto got = loadBuffer(bufferOf(text), options,
                         [&](const base::Error& e) { out.diagnostics.push_back(e.message); });
   out.org = std::move(got.value);
   if (got.error) out.error = got.error->message;
+  for (const RefusedLine& r : refused) out.refused.push_back(std::to_string(r.line) + ": " + r.error);
   return out;
 }
 
@@ -215,20 +219,61 @@ TEST(LoadBuffer, EmptyLinesTakeNoPosition) {
   EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"2820:A1", "2821:A2"}));
 }
 
-TEST(LoadBuffer, RefusedLinesAreDroppedSilently) {
+TEST(LoadBuffer, RefusedLinesAreToldOnlyWhenTheirVerificationIsRead) {
   const Loaded got = Load(Text({
       kHeading, Account("2820 a"), Line("V"),
       Line("A1"),
-      ";;;;;;;;;;;",                                    // separators only
+      ";;;;;;;;;;;",                                    // separators only: silent
       ";A2;2025-02-29;x;;;;;;;1,00;0,00",               // no such day
       ";A3;2024-02-29;x;;;;;;;1,00;0,00",               // leap day
       ";A4;2026-01-05;Receipt 99999999999999999999;;;;;;;1,00;0,00",
       ";A5;2026-01-05;x;;;;;;;1 000,00;0,00",
-      ";A_6;2026-01-05;x;;;;;;;1,00;0,00",
+      ";A_6;2026-01-05;x;;;;;;;1,00;0,00",              // no reference: silent
+      ";Summa;;;;;;;;;12,00;x",                         // no reference: silent
+      ";A8;2026-01-05;x;;;;;;;1200;-7",                 // whole units
       Line("A7"), Line("C"),
   }));
-  EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"2820:A1,A3,A7"}));
+  EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"2820:A1,A3,A8,A7"}));
+  EXPECT_EQ(got.org.Accounts[0].Rows[2].Debet, 120000);
+  EXPECT_EQ(got.org.Accounts[0].Rows[2].Kredit, -700);
   EXPECT_TRUE(got.diagnostics.empty());
+  EXPECT_EQ(got.refused,
+            (std::vector<std::string>{
+                R"(6: Datum "2025-02-29": parse date: parsing "2025-02-29": day out of range)",
+                R"(8: Text "Receipt 99999999999999999999": parse integer: parsing "99999999999999999999": value out of range)",
+                R"(9: Debet "1 000,00": parse integer: parsing "1 000": invalid syntax)",
+            }));
+}
+
+// A refused line is numbered by the physical line it begins on: title
+// lines, empty lines, quoted cells over several lines and CR LF all count
+// as the cell-count error counts them.
+TEST(LoadBuffer, RefusedLinesCarryTheirPhysicalLine) {
+  const std::string bad = ";A9;2026-01-05;x;;;;;;;1,2,3;0,00";
+  const std::vector<std::string> lines = {
+      "Huvudbok;;;;;;;;;;;", "", kHeading,                       // lines 1-3
+      Account("2820 a"), Line("V"), bad,                         // 4-6
+      ";A2;2026-01-05;\"two\nlines\";;;;;;;1,00;0,00",           // 7-8
+      "", bad,                                                   // 9-10
+      ";A3;2026-01-05;\"x\";;;;;;;\"1\n2,00\";0,00",              // 11-12
+      Line("C"),                                                 // 13
+      Account("1930 b"), Line("V"), bad, Line("C"),              // 14-17: another account
+      Account("2820 c"), Line("V"), bad, Line("C"),              // 18-21
+      Account("Summa")};
+  const std::string kWant = R"(: Debet "1,2,3": parse amount: parsing "1,2,3": more than one comma)";
+  for (std::string_view end : {"\n", "\r\n"}) {
+    const Loaded got = Load(Text(lines, end), LoadOptions{2820});
+    EXPECT_EQ(got.error, "");
+    EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"2820:A2", "2820:"}));
+    EXPECT_EQ(got.refused,
+              (std::vector<std::string>{
+                  "6" + kWant, "10" + kWant,
+                  "11: Debet \"1\\n2,00\": parse integer: parsing \"1\\n2\": invalid syntax",
+                  "20" + kWant}))
+        << (end == "\n" ? "LF" : "CR LF");
+  }
+  // Without a selected account every account's refused lines are told.
+  EXPECT_EQ(Load(Text(lines)).refused.size(), 5u);
 }
 
 TEST(LoadBuffer, CrLfEqualsLf) {

@@ -137,8 +137,10 @@ TEST(ParseAmount, Values) {
   } cases[] = {
       {"3,50", 350}, {"0,05", 5}, {"7,00", 700}, {"3,5", 350}, {"+3,50", 350},
       {"-3,50", -350}, {"-0,50", -50}, {"0012,34", 1234},
-      // Not exactly one comma: 0 and no error.
-      {"", 0}, {"7", 0}, {"1,2,3", 0}, {"abc", 0}, {",,", 0},
+      {"", 0},
+      // Without a comma, whole units.
+      {"1200", 120000}, {"-7", -700}, {"+7", 700}, {"0", 0}, {"-0", 0},
+      {"92233720368547758", 9223372036854775800}, {"-92233720368547758", -9223372036854775800},
       {"92233720368547758,07", INT64_MAX}, {"-92233720368547758,08", INT64_MIN},
   };
   for (const auto& c : cases) {
@@ -149,14 +151,42 @@ TEST(ParseAmount, Values) {
 }
 
 TEST(ParseAmount, Refused) {
-  for (std::string_view in : {",50", "3,", "1 000,00", "a,00", "3,500", "3,-5", "3,+5", "3, 5",
-                              "3,5x", "92233720368547758,08", "-92233720368547758,09",
-                              "999999999999999999,00"}) {
-    const auto got = parseAmount(in);
-    EXPECT_FALSE(got.ok()) << in;
-    EXPECT_EQ(got.value, 0) << in;
+  const struct {
+    std::string_view in;
+    std::string_view want;
+  } cases[] = {
+      {",50", R"(parse integer: parsing "": invalid syntax)"},
+      {"3,", "parse amount: parsing \"3,\": want one or two fraction digits"},
+      {"1 000,00", R"(parse integer: parsing "1 000": invalid syntax)"},
+      {"1\xC2\xA0" "000,00", R"(parse integer: parsing "1\u00a0000": invalid syntax)"},
+      {"a,00", R"(parse integer: parsing "a": invalid syntax)"},
+      {"3,500", R"(parse amount: parsing "3,500": want one or two fraction digits)"},
+      {"3,-5", R"(parse amount: parsing "3,-5": want one or two fraction digits)"},
+      {"3,+5", R"(parse amount: parsing "3,+5": want one or two fraction digits)"},
+      {"3, 5", R"(parse amount: parsing "3, 5": want one or two fraction digits)"},
+      {"3,5x", R"(parse amount: parsing "3,5x": want one or two fraction digits)"},
+      {"92233720368547758,08", R"(parse amount: parsing "92233720368547758,08": value out of range)"},
+      {"-92233720368547758,09", R"(parse amount: parsing "-92233720368547758,09": value out of range)"},
+      {"999999999999999999,00", R"(parse amount: parsing "999999999999999999,00": value out of range)"},
+      // Two or more commas.
+      {"1,2,3", R"(parse amount: parsing "1,2,3": more than one comma)"},
+      {",,", R"(parse amount: parsing ",,": more than one comma)"},
+      // Without a comma: the integer rule, then the range of hundredths.
+      {"1 234", R"(parse integer: parsing "1 234": invalid syntax)"},
+      {"12 kr", R"(parse integer: parsing "12 kr": invalid syntax)"},
+      {" 7", R"(parse integer: parsing " 7": invalid syntax)"},
+      {"-", R"(parse integer: parsing "-": invalid syntax)"},
+      {"abc", R"(parse integer: parsing "abc": invalid syntax)"},
+      {"92233720368547759", R"(parse amount: parsing "92233720368547759": value out of range)"},
+      {"-92233720368547759", R"(parse amount: parsing "-92233720368547759": value out of range)"},
+      {"99999999999999999999", R"(parse integer: parsing "99999999999999999999": value out of range)"},
+  };
+  for (const auto& c : cases) {
+    const auto got = parseAmount(c.in);
+    ASSERT_FALSE(got.ok()) << c.in;
+    EXPECT_EQ(got.value, 0) << c.in;
+    EXPECT_EQ(got.error->message, c.want) << c.in;
   }
-  EXPECT_EQ(parseAmount(",50").error->message, R"(parse integer: parsing "": invalid syntax)");
 }
 
 TEST(ParseDate, Accepted) {
@@ -223,14 +253,20 @@ TEST(ConstructLedgerAccountRow, FirstFailingRuleWins) {
   } cases[] = {
       {"empty verification", {{VERIFICATION_INDEX, ""}, {DEBET_INDEX, "x,00"}}, "invalid input row"},
       {"spaces verification", {{VERIFICATION_INDEX, "  "}, {DEBET_INDEX, "x,00"}}, "not enought matches"},
+      // A read verification's refusals name the cell's column and text.
+      {"verification number", {{VERIFICATION_INDEX, "A99999999999999999999"}, {DEBET_INDEX, "x,00"}},
+       R"(Ver.nr "A99999999999999999999": parse integer: parsing "99999999999999999999": value out of range)"},
       {"debit before credit", {{DEBET_INDEX, "x,00"}, {KREDIT_INDEX, "y,00"}},
-       R"(parse integer: parsing "x": invalid syntax)"},
-      {"credit before date", {{KREDIT_INDEX, "y,00"}, {DATE_INDEX, "bad"}},
-       R"(parse integer: parsing "y": invalid syntax)"},
+       R"(Debet "x,00": parse integer: parsing "x": invalid syntax)"},
+      {"credit before date", {{KREDIT_INDEX, "1 234,50"}, {DATE_INDEX, "bad"}},
+       R"(Kredit "1 234,50": parse integer: parsing "1 234": invalid syntax)"},
       {"date before description", {{DATE_INDEX, "2025-02-29"}, {DESCRIPTION_INDEX, "A99999999999999999999"}},
-       "parse date: parsing \"2025-02-29\": day out of range"},
+       R"(Datum "2025-02-29": parse date: parsing "2025-02-29": day out of range)"},
       {"description", {{DESCRIPTION_INDEX, "see A99999999999999999999"}},
-       R"(parse integer: parsing "99999999999999999999": value out of range)"},
+       R"(Text "see A99999999999999999999": parse integer: parsing "99999999999999999999": value out of range)"},
+      // The cell's text is quoted with escapes.
+      {"escaped cell", {{KREDIT_INDEX, "1\xC2\xA0" "234,50"}},
+       R"(Kredit "1\u00a0234,50": parse integer: parsing "1\u00a0234": invalid syntax)"},
   };
   for (const auto& c : cases) {
     auto cells = Line();
