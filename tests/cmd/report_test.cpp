@@ -116,23 +116,36 @@ TEST(RunOutlayReport, UnitFilterIsByteExactOnTheKey) {
     const char* name;
     std::vector<std::string> units;
     std::string want;
+    std::vector<std::string> warnings;  // log lines without date and time
   } cases[] = {
       // Units in ascending key order; the settled unit lager has no heading.
-      {"all", {}, std::string(kEmptyUnit) + kEkonomi + kSales},
-      {"upper case matches no key", {"Sales"}, ""},
-      {"one key covers Sales, SALES and sales", {"sales"}, kSales},
-      {"two keys", {"sales", "ekonomi"}, std::string(kEkonomi) + kSales},
-      {"the empty key", {"", "sales"}, std::string(kEmptyUnit) + kSales},
-      {"settled unit", {"lager"}, ""},
-      {"no trimming", {"sales "}, ""},
-      {"unknown unit", {"ledning"}, ""},
+      {"all", {}, std::string(kEmptyUnit) + kEkonomi + kSales, {}},
+      {"upper case matches no key", {"Sales"}, "", {" WARN unit not in account unit=Sales account=2820"}},
+      {"one key covers Sales, SALES and sales", {"sales"}, kSales, {}},
+      {"two keys", {"sales", "ekonomi"}, std::string(kEkonomi) + kSales, {}},
+      {"the empty key", {"", "sales"}, std::string(kEmptyUnit) + kSales, {}},
+      {"settled unit", {"lager"}, "", {}},
+      {"no trimming", {"sales "}, "", {R"( WARN unit not in account unit="sales " account=2820)"}},
+      // Each missing value once, in the order given.
+      {"unknown units", {"ledning", "sales", "Lager", "ledning", "Lager"}, kSales,
+       {" WARN unit not in account unit=ledning account=2820",
+        " WARN unit not in account unit=Lager account=2820"}},
   };
   for (const auto& c : cases) {
     const Outcome r = run(data("units.csv"), c.units);
     EXPECT_FALSE(r.error) << c.name;
     EXPECT_EQ(r.out, c.want) << c.name;
-    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(logLines(r.err), c.warnings) << c.name;
   }
+}
+
+TEST(RunOutlayReport, EmptyUnitIsToldMissingOnlyBesideAnotherValue) {
+  // two_blocks.csv has no line with an empty unit cell in account 2820.
+  const Outcome beside = run(data("two_blocks.csv"), {"", "sales"});
+  EXPECT_EQ(logLines(beside.err),
+            std::vector<std::string>{R"( WARN unit not in account unit="" account=2820)"});
+  // Alone, an empty value reads back as no value: every unit, nothing told.
+  EXPECT_EQ(run(data("two_blocks.csv"), {}).err, "");
 }
 
 TEST(RunOutlayReport, EverythingSettledPrintsNothing) {
@@ -179,7 +192,11 @@ TEST(RunOutlayReport, EveryBlockOfTheAccountIsNettedByItself) {
     const Outcome r = run(data("two_blocks.csv"), {}, c.account);
     EXPECT_FALSE(r.error) << c.account;
     EXPECT_EQ(r.out, c.want) << c.account;
-    EXPECT_EQ(r.err, "") << c.account;
+    // An account no block carries is told, units or not.
+    const std::vector<std::string> missing = {" WARN account not in export account=" +
+                                              std::to_string(c.account)};
+    EXPECT_EQ(logLines(r.err), c.want.empty() ? missing : std::vector<std::string>{}) << c.account;
+    if (c.want.empty()) EXPECT_EQ(logLines(run(data("two_blocks.csv"), {"x"}, c.account).err), missing);
   }
 }
 
@@ -225,6 +242,33 @@ TEST(RunOutlayReport, LoadDiagnosticsComeBeforeTheReport) {
   ASSERT_EQ(lines.size(), 1u) << err;
   EXPECT_EQ(lines[0].rfind(" ERROR construct bookeeping account err=", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("Konto"), std::string::npos) << lines[0];
+  EXPECT_EQ(buf.stderr_at_first_write, static_cast<long>(err.size()));
+}
+
+// The block diagnostics, then the refused lines in file order, then the
+// units not found: all of them before the report's first byte.
+TEST(RunOutlayReport, WarningsFollowTheLoadDiagnosticsAndPrecedeTheReport) {
+  StderrToFile capture;
+  WatchingBuf buf(capture);
+  std::ostream out(&buf);
+  const base::MaybeError error = cmd::RunOutlayReport(data("refused.csv"), {"ledning", "sales"}, 2820, out);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(buf.str(),
+            "----- Faulty verifications in sales -----\n"
+            "A10 - Hotel Stockholm\n"
+            "debet left: 0.00\n"
+            "kredit left: 450.00\n"
+            "\n"
+            "\n");
+  const std::string err = capture.Text();
+  // The repeated heading line cuts the first block, so A12 is never read.
+  EXPECT_EQ(logLines(err),
+            (std::vector<std::string>{
+                R"( ERROR construct bookeeping account err="parse integer: parsing \"Konto\": invalid syntax")",
+                R"( WARN transaction line dropped line=5 err="Kredit \"1 234,50\": parse integer: parsing \"1 234\": invalid syntax")",
+                R"( WARN transaction line dropped line=13 err="Kredit \"1,2,3\": parse amount: parsing \"1,2,3\": more than one comma")",
+                " WARN unit not in account unit=ledning account=2820",
+            }));
   EXPECT_EQ(buf.stderr_at_first_write, static_cast<long>(err.size()));
 }
 

@@ -80,6 +80,14 @@ TEST(FormatErrorLine, QuotesTheValueOnlyWhenNeeded) {
   }
 }
 
+TEST(FormatLine, WarnWithSeveralAttributesEachQuotedByTheSameRule) {
+  const diag::Attr attrs[] = {{"line", "57"}, {"err", R"(Kredit "1 234,50": x)"}, {"unit", ""}, {"k", "L\xF6n"}};
+  EXPECT_EQ(diag::FormatLine(FixedTime(), diag::Level::kWarn, "transaction line dropped", attrs),
+            R"(2026/03/07 09:05:03 WARN transaction line dropped line=57 err="Kredit \"1 234,50\": x" unit="" k="L\xf6n")"
+            "\n");
+  EXPECT_EQ(diag::FormatLine(FixedTime(), diag::Level::kError, "m", {}), "2026/03/07 09:05:03 ERROR m\n");
+}
+
 TEST(Error, WritesOneLineToStandardError) {
   std::FILE* tmp = std::tmpfile();
   ASSERT_NE(tmp, nullptr);

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,6 +165,57 @@ TEST(LoadSheet, ReadsAPipeOfUnknownSize) {
   ASSERT_EQ(got.value.Accounts.size(), 1u);
   ASSERT_EQ(got.value.Accounts[0].Rows.size(), static_cast<std::size_t>(rows));
   EXPECT_EQ(got.value.Accounts[0].Rows.back().Verification.String(), "A" + std::to_string(rows));
+}
+
+// Runs f with descriptor `fd` as standard input.
+template <class F>
+void WithStdin(int fd, F&& f) {
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(::dup2(fd, STDIN_FILENO), 0);
+  f();
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+}
+
+// "-" is standard input, read from where it stands: a file that was read
+// part of the way gives only the rest, not the mapping of the whole file.
+TEST(LoadSheet, DashReadsStandardInputFromWhereItStands) {
+  TempDir dir;
+  const std::string path = dir.file("export.csv");
+  const std::string skipped = "Konto;;;;;;;;;;;\n2820 First;;;;;;;;;;;\n;;;;;;;;;;;\n;A1;2026-01-05;x;;;;;;;1,00;\n;;;;;;;;;;;\n";
+  std::ofstream(path) << skipped << "2820 Utl\xC3\xA4gg;;;;;;;;;;;\n;;;;;;;;;;;\n"
+                      << ";A2;2026-01-05;x;;;;;;;1,00;\n;;;;;;;;;;;\nSumma;;;;;;;;;;;\n";
+  const struct {
+    std::size_t skip;
+    std::vector<std::string> want;  // the verification of each account's row
+  } cases[] = {{0, {"A1", "A2"}}, {skipped.size(), {"A2"}}};
+  for (const auto& c : cases) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string head(c.skip, '\0');
+    ASSERT_EQ(::read(fd, head.data(), c.skip), static_cast<ssize_t>(c.skip));
+    base::Result<types::Organization> got;
+    WithStdin(fd, [&] { got = vismaparse::LoadSheet("-"); });
+    ::close(fd);
+    ASSERT_TRUE(got.ok()) << got.error->message;
+    std::vector<std::string> rows;
+    for (const auto& a : got.value.Accounts) {
+      for (const auto& r : a.Rows) rows.push_back(r.Verification.String());
+    }
+    EXPECT_EQ(rows, c.want) << c.skip;
+  }
+}
+
+TEST(LoadSheet, DashNamesStandardInputInErrors) {
+  TempDir dir;
+  const int fd = ::open(dir.file("").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  base::Result<types::Organization> got;
+  WithStdin(fd, [&] { got = vismaparse::LoadSheet("-"); });
+  ::close(fd);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error->message, "read -: is a directory");
 }
 
 }  // namespace
