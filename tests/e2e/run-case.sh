@@ -32,7 +32,17 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-run() { (cd "$here/fixtures" && exec "$bin" "${args[@]}") 2>"$tmp/stderr.raw" </dev/null; }
+# Standard input: the case's `stdin` file as a regular file, or its
+# `stdin-pipe` file through a pipe; /dev/null without either.
+input=/dev/null
+[[ -f $case_dir/stdin ]] && input=$case_dir/stdin
+run() {
+  if [[ -f $case_dir/stdin-pipe ]]; then
+    (set +o pipefail; cd "$here/fixtures" && cat "$case_dir/stdin-pipe" | "$bin" "${args[@]}") 2>"$tmp/stderr.raw"
+  else
+    (cd "$here/fixtures" && exec "$bin" "${args[@]}") 2>"$tmp/stderr.raw" <"$input"
+  fi
+}
 
 # Standard output is captured unless `stdout-to` names another sink: "full"
 # is /dev/full, where every write fails for want of room, and "closed-pipe"
