@@ -65,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(got.ok() == want.row.has_value());
   if (want.row) {
     FUZZ_CHECK(got.value == *want.row);
-  } else if (!want.error.empty()) {
-    FUZZ_CHECK(got.error->message == want.error);
+  } else {
+    if (!want.error.empty()) FUZZ_CHECK(got.error->message == want.error);
+    FUZZ_CHECK(vismaparse::verificationIsRead(cells) == want.told);
+    FUZZ_CHECK(got.error->message.rfind(want.prefix, 0) == 0);
   }
 
   // The pieces on their own, on every cell.

@@ -2,11 +2,12 @@
 // /proc path, so no disk is touched).
 //
 // Properties: the file load equals the in-memory load of the same bytes,
-// and both equal the load of reference_load.h (accounts, rows and block
-// diagnostics); loading only one account gives that account's blocks of the
-// full load and exactly the full load's block diagnostics; CR LF loads like
-// LF; every row read has a one-letter series, a present unit and no
-// invoices.
+// and both equal the load of reference_load.h (accounts, rows, block
+// diagnostics, and the refused lines with the physical line each begins
+// on); loading only one account gives that account's blocks of the full
+// load, exactly the full load's block diagnostics, and the refused lines of
+// that account's blocks only; CR LF loads like LF; every row read has a
+// one-letter series, a present unit and no invoices.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -32,14 +33,29 @@ struct Load {
   types::Organization org;
   std::optional<std::string> error;
   std::vector<std::string> block_errors;
+  std::vector<vismaparse::RefusedLine> refused;
 
   bool operator==(const Load&) const = default;
 };
+
+// The refused lines of the reference load, of account `only` when given,
+// matched against `got`: the same lines, each error starting as expected.
+bool SameRefused(const std::vector<vismaparse::RefusedLine>& got, const fuzzing::ReferenceLoad& ref,
+                 std::optional<int64_t> only = std::nullopt) {
+  std::size_t i = 0;
+  for (const auto& want : ref.refused) {
+    if (only && want.account != *only) continue;
+    if (i == got.size() || got[i].line != want.line || got[i].error.rfind(want.prefix, 0) != 0) return false;
+    ++i;
+  }
+  return i == got.size();
+}
 
 Load LoadBytes(std::string_view bytes, std::optional<int64_t> only = std::nullopt) {
   Load out;
   vismaparse::LoadOptions options;
   options.only_account = only;
+  options.refused = &out.refused;
   auto r = vismaparse::loadBuffer(vismaparse::bufferOf(bytes), options,
                                   [&](const base::Error& e) { out.block_errors.push_back(e.message); });
   out.org = std::move(r.value);
@@ -101,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(full.error.value_or("") == ref.error);
   FUZZ_CHECK(full.block_errors == ref.block_errors);
   FUZZ_CHECK(full.org == ref.org);
+  FUZZ_CHECK(SameRefused(full.refused, ref));
   std::set<int64_t> numbers{2820};
   for (const types::LedgerAccount& a : full.org.Accounts) {
     numbers.insert(a.AccountNumber);
@@ -124,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (a.AccountNumber == number) want.push_back(a);
     }
     FUZZ_CHECK(one.org.Accounts == want);
+    FUZZ_CHECK(SameRefused(one.refused, ref, number));
   }
 
   const std::string lf = WithoutCr(input);

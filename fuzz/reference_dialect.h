@@ -15,6 +15,7 @@ using Table = std::vector<std::vector<std::string>>;
 
 struct ReferenceSheet {
   Table lines;
+  std::vector<uint64_t> begins_on;  // the physical line each line begins on
   std::string error;  // empty on success
 };
 
@@ -100,10 +101,12 @@ inline ReferenceSheet ReferenceRead(std::string_view b) {
     if (!any_quoted && cells.size() == 1 && cells[0].empty()) continue;  // empty line
     if (!out.lines.empty() && cells.size() != out.lines[0].size()) {
       out.lines.clear();
+      out.begins_on.clear();
       out.error = "record on line " + std::to_string(begins_on) + ": wrong number of fields";
       return out;
     }
     out.lines.push_back(std::move(cells));
+    out.begins_on.push_back(begins_on);
   }
   return out;
 }

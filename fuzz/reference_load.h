@@ -23,6 +23,13 @@ struct ReferenceLoad {
   types::Organization org;
   std::string error;                      // the dialect's, empty on success
   std::vector<std::string> block_errors;  // one per block skipped, in order
+  // Per told refused line of an account read, in order.
+  struct Refused {
+    uint64_t line;       // the physical line it begins on
+    int64_t account;     // the number of its account
+    std::string prefix;  // how its error starts
+  };
+  std::vector<Refused> refused;
 };
 
 // The decimal integer rule's error for the account number text.
@@ -80,6 +87,7 @@ inline ReferenceLoad ReferenceLoadBytes(std::string_view bytes) {
       const std::vector<std::string_view> cells(body[i].begin(), body[i].end());
       Expected row = Model(cells);
       if (row.row) account.Rows.push_back(std::move(*row.row));
+      if (row.told) out.refused.push_back({sheet.begins_on[first + i], account.AccountNumber, row.prefix});
     }
     out.org.Accounts.push_back(std::move(account));
   }

@@ -1,7 +1,8 @@
 // A model of the line-cell rules, written out again from their description
 // to check the reader against: the verification pattern, the decimal
 // integer rule, amounts (sign for the whole amount, one or two fraction
-// digits), dates, and the order in which a line's cells are tried.
+// digits, whole units without a comma), dates, the order in which a line's
+// cells are tried, and which refused lines are told.
 #ifndef TALLYFOX_FUZZ_REFERENCE_ROW_H_
 #define TALLYFOX_FUZZ_REFERENCE_ROW_H_
 
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/quote.h"
 #include "types/types.h"
 
 namespace fuzzing {
@@ -66,12 +68,21 @@ inline Int ReadInt(std::string_view s, int64_t& out) {
   return Int::kOk;
 }
 
-// Not exactly one comma: 0. Otherwise an integer piece by the integer rule,
-// whose sign counts for the whole amount, and one or two fraction digits
-// (one meaning tenths); the result must fit int64_t.
+// Empty: 0. Without a comma, whole units by the integer rule. With one
+// comma, an integer piece by the integer rule, whose sign counts for the
+// whole amount, and one or two fraction digits (one meaning tenths). Two
+// or more commas fail. The result must fit int64_t.
 inline std::optional<int64_t> ReadAmount(std::string_view s) {
+  if (s.empty()) return 0;
   const std::size_t comma = s.find(',');
-  if (comma == std::string_view::npos || s.find(',', comma + 1) != std::string_view::npos) return 0;
+  if (comma == std::string_view::npos) {
+    int64_t units = 0;
+    if (ReadInt(s, units) != Int::kOk) return std::nullopt;
+    const __int128 v = static_cast<__int128>(units) * 100;
+    if (v > INT64_MAX || v < INT64_MIN) return std::nullopt;
+    return static_cast<int64_t>(v);
+  }
+  if (s.find(',', comma + 1) != std::string_view::npos) return std::nullopt;
   int64_t whole = 0;
   if (ReadInt(s.substr(0, comma), whole) != Int::kOk) return std::nullopt;
   const std::string_view frac = s.substr(comma + 1);
@@ -114,28 +125,37 @@ inline std::string RangeError(std::string_view s, const Match& m) {
 }
 
 // The row, or the error text where the model fixes it ("" for the errors
-// whose wording is the reader's own).
+// whose wording is the reader's own). A line whose verification was read
+// is `told`, and its error starts with `prefix`: the refused cell's column
+// heading and quoted text.
 struct Expected {
   std::optional<types::LedgerAccountRow> row;
   std::string error;
+  bool told = false;
+  std::string prefix;
 };
 
+inline Expected Refused(const char* column, std::string_view cell, std::string error = "") {
+  const std::string prefix = std::string(column) + " " + text::Quote(cell) + ": ";
+  return {std::nullopt, error.empty() ? "" : prefix + error, true, prefix};
+}
+
 inline Expected Model(const std::vector<std::string_view>& c) {
-  if (c.size() < 12 || c[1].empty()) return {std::nullopt, "invalid input row"};
+  if (c.size() < 12 || c[1].empty()) return {std::nullopt, "invalid input row", false, ""};
   const auto vm = Find(c[1], 0);
-  if (!vm) return {std::nullopt, "not enought matches"};
+  if (!vm) return {std::nullopt, "not enought matches", false, ""};
   const auto ver = RefAt(c[1], *vm);
-  if (!ver) return {std::nullopt, RangeError(c[1], *vm)};
+  if (!ver) return Refused("Ver.nr", c[1], RangeError(c[1], *vm));
   const auto debet = ReadAmount(c[10]);
-  if (!debet) return {};
+  if (!debet) return Refused("Debet", c[10]);
   const auto kredit = ReadAmount(c[11]);
-  if (!kredit) return {};
+  if (!kredit) return Refused("Kredit", c[11]);
   const auto date = ReadDate(c[2]);
-  if (!date) return {};
+  if (!date) return Refused("Datum", c[2]);
   std::vector<types::Verification> linked;
   for (auto m = Find(c[3], 0); m; m = Find(c[3], m->end)) {
     const auto ref = RefAt(c[3], *m);
-    if (!ref) return {std::nullopt, RangeError(c[3], *m)};
+    if (!ref) return Refused("Text", c[3], RangeError(c[3], *m));
     linked.push_back(*ref);
   }
   types::LedgerAccountRow r;
@@ -147,7 +167,7 @@ inline Expected Model(const std::vector<std::string_view>& c) {
   r.LinkedVerifications = std::move(linked);
   r.Debet = *debet;
   r.Kredit = *kredit;
-  return {std::move(r), ""};
+  return {std::move(r), "", false, ""};
 }
 
 }  // namespace fuzzing

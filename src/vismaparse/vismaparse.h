@@ -18,6 +18,8 @@ namespace vismaparse {
 struct RefusedLine {
   uint64_t line = 0;  // the physical line it begins on, counted from 1
   std::string error;  // the refused cell and why: `Kredit "1 234,50": ...`
+
+  friend bool operator==(const RefusedLine&, const RefusedLine&) = default;
 };
 
 struct LoadOptions {
