@@ -22,8 +22,20 @@ base::Error amountError(std::string_view text, const char* what) {
 
 // A refused cell's error, named by the export's column heading and the
 // cell's text: `Kredit "1 234,50": parse integer: ...`.
-base::Error cellError(const char* column, std::string_view cell, const base::Error& err) {
+// Cold: only refused lines get here, and the common path stays lean.
+[[gnu::cold]] base::MaybeError cellError(const char* column, std::string_view cell, const base::Error& err) {
   return base::Error{std::string(column) + " " + text::Quote(cell) + ": " + err.message};
+}
+
+// A whole number of units, as spreadsheet programs write whole amounts.
+base::Result<int64_t> wholeUnits(std::string_view text) {
+  auto units = parseInteger(text);
+  if (!units.ok()) return {0, std::move(units.error)};
+  int64_t amount;
+  if (__builtin_mul_overflow(units.value, int64_t{100}, &amount)) {
+    return {0, amountError(text, "value out of range")};
+  }
+  return {amount, {}};
 }
 
 }  // namespace
@@ -53,16 +65,7 @@ base::Result<std::vector<types::Verification>> parseLinkedVerifications(std::str
 base::Result<int64_t> parseAmount(std::string_view text) {
   if (text.empty()) return {0, {}};
   const std::size_t comma = text.find(',');
-  if (comma == std::string_view::npos) {
-    // A whole number of units, as spreadsheet programs write whole amounts.
-    auto units = parseInteger(text);
-    if (!units.ok()) return {0, std::move(units.error)};
-    int64_t amount;
-    if (__builtin_mul_overflow(units.value, int64_t{100}, &amount)) {
-      return {0, amountError(text, "value out of range")};
-    }
-    return {amount, {}};
-  }
+  if (comma == std::string_view::npos) return wholeUnits(text);
   if (text.find(',', comma + 1) != std::string_view::npos) {
     return {0, amountError(text, "more than one comma")};
   }
