@@ -196,7 +196,9 @@ TEST(RunOutlayReport, EveryBlockOfTheAccountIsNettedByItself) {
     const std::vector<std::string> missing = {" WARN account not in export account=" +
                                               std::to_string(c.account)};
     EXPECT_EQ(logLines(r.err), c.want.empty() ? missing : std::vector<std::string>{}) << c.account;
-    if (c.want.empty()) EXPECT_EQ(logLines(run(data("two_blocks.csv"), {"x"}, c.account).err), missing);
+    if (c.want.empty()) {
+      EXPECT_EQ(logLines(run(data("two_blocks.csv"), {"x"}, c.account).err), missing);
+    }
   }
 }
 
