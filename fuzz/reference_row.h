@@ -78,7 +78,7 @@ inline std::optional<int64_t> ReadAmount(std::string_view s) {
   if (comma == std::string_view::npos) {
     int64_t units = 0;
     if (ReadInt(s, units) != Int::kOk) return std::nullopt;
-    const __int128 v = static_cast<__int128>(units) * 100;
+    const Wide v = static_cast<Wide>(units) * 100;
     if (v > INT64_MAX || v < INT64_MIN) return std::nullopt;
     return static_cast<int64_t>(v);
   }
