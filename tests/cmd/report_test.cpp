@@ -226,52 +226,41 @@ class WatchingBuf : public std::stringbuf {
   const StderrToFile& err_;
 };
 
-TEST(RunOutlayReport, LoadDiagnosticsComeBeforeTheReport) {
-  StderrToFile capture;
-  WatchingBuf buf(capture);
-  std::ostream out(&buf);
-  const base::MaybeError error = cmd::RunOutlayReport(data("malformed.csv"), {}, 2820, out);
-  EXPECT_FALSE(error);
-  EXPECT_EQ(buf.str(),
-            "----- Faulty verifications in sales -----\n"
-            "A10 - Hotel Stockholm\n"
-            "debet left: 0.00\n"
-            "kredit left: 450.00\n"
-            "\n"
-            "\n");
-  const std::string err = capture.Text();
-  const std::vector<std::string> lines = logLines(err);
-  ASSERT_EQ(lines.size(), 1u) << err;
-  EXPECT_EQ(lines[0].rfind(" ERROR construct bookeeping account err=", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find("Konto"), std::string::npos) << lines[0];
-  EXPECT_EQ(buf.stderr_at_first_write, static_cast<long>(err.size()));
-}
-
 // The block diagnostics, then the refused lines in file order, then the
 // units not found: all of them before the report's first byte.
-TEST(RunOutlayReport, WarningsFollowTheLoadDiagnosticsAndPrecedeTheReport) {
-  StderrToFile capture;
-  WatchingBuf buf(capture);
-  std::ostream out(&buf);
-  const base::MaybeError error = cmd::RunOutlayReport(data("refused.csv"), {"ledning", "sales"}, 2820, out);
-  EXPECT_FALSE(error);
-  EXPECT_EQ(buf.str(),
-            "----- Faulty verifications in sales -----\n"
-            "A10 - Hotel Stockholm\n"
-            "debet left: 0.00\n"
-            "kredit left: 450.00\n"
-            "\n"
-            "\n");
-  const std::string err = capture.Text();
-  // The repeated heading line cuts the first block, so A12 is never read.
-  EXPECT_EQ(logLines(err),
-            (std::vector<std::string>{
-                R"( ERROR construct bookeeping account err="parse integer: parsing \"Konto\": invalid syntax")",
-                R"( WARN transaction line dropped line=5 err="Kredit \"1 234,50\": parse integer: parsing \"1 234\": invalid syntax")",
-                R"( WARN transaction line dropped line=13 err="Kredit \"1,2,3\": parse amount: parsing \"1,2,3\": more than one comma")",
-                " WARN unit not in account unit=ledning account=2820",
-            }));
-  EXPECT_EQ(buf.stderr_at_first_write, static_cast<long>(err.size()));
+TEST(RunOutlayReport, DiagnosticsComeInOrderBeforeTheReport) {
+  const struct {
+    const char* file;
+    std::vector<std::string> units;
+    std::vector<std::string> want;  // log lines without date and time
+  } cases[] = {
+      {"malformed.csv", {},
+       {R"( ERROR construct bookeeping account err="parse integer: parsing \"Konto\": invalid syntax")"}},
+      // The repeated heading line cuts the first block, so A12 is never read.
+      {"refused.csv", {"ledning", "sales"},
+       {R"( ERROR construct bookeeping account err="parse integer: parsing \"Konto\": invalid syntax")",
+        R"( WARN transaction line dropped line=5 err="Kredit \"1 234,50\": parse integer: parsing \"1 234\": invalid syntax")",
+        R"( WARN transaction line dropped line=13 err="Kredit \"1,2,3\": parse amount: parsing \"1,2,3\": more than one comma")",
+        " WARN unit not in account unit=ledning account=2820"}},
+  };
+  for (const auto& c : cases) {
+    StderrToFile capture;
+    WatchingBuf buf(capture);
+    std::ostream out(&buf);
+    const base::MaybeError error = cmd::RunOutlayReport(data(c.file), c.units, 2820, out);
+    EXPECT_FALSE(error) << c.file;
+    EXPECT_EQ(buf.str(),
+              "----- Faulty verifications in sales -----\n"
+              "A10 - Hotel Stockholm\n"
+              "debet left: 0.00\n"
+              "kredit left: 450.00\n"
+              "\n"
+              "\n")
+        << c.file;
+    const std::string err = capture.Text();
+    EXPECT_EQ(logLines(err), c.want) << c.file;
+    EXPECT_EQ(buf.stderr_at_first_write, static_cast<long>(err.size())) << c.file;
+  }
 }
 
 TEST(RunOutlayReport, LoadFailureIsLoggedAndReturnedUnchanged) {
