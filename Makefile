@@ -1,10 +1,11 @@
 # Entry points for people and CI. Every target installs what it needs first.
 BUILD   ?= build
 ASAN    ?= build-asan
+TSAN    ?= build-tsan
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps build run test asan-test fuzz bench package clean
+.PHONY: all deps test-deps build run test asan-test tsan-test fuzz bench package clean
 
 all: build
 
@@ -33,6 +34,13 @@ asan-test: test-deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
+# The same tests under ThreadSanitizer (clang).
+tsan-test: test-deps
+	CC=clang CXX=clang++ cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DTALLYFOX_TESTS=ON -DTALLYFOX_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(TSAN) -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS)
+
 # The Debian package tallyfox_<version>_<arch>.deb, in $(BUILD).
 package:
 	@scripts/install-deps.sh package
@@ -46,4 +54,4 @@ bench:
 	bench/run $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) build-fuzz build-bench
+	rm -rf $(BUILD) $(ASAN) $(TSAN) build-fuzz build-bench

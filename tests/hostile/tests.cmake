@@ -17,7 +17,7 @@ foreach(c ${hostile_cases} ${large_cases})
 endforeach()
 # A sanitizer build cannot start under the address-space limit of
 # out-of-memory; the case skips itself there.
-if(TALLYFOX_SANITIZE OR TALLYFOX_FUZZ)
+if(TALLYFOX_SANITIZE OR TALLYFOX_FUZZ OR TALLYFOX_TSAN)
   set_tests_properties(hostile.out-of-memory PROPERTIES ENVIRONMENT HOSTILE_SANITIZED=1)
 endif()
 foreach(c ${large_cases})

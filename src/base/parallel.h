@@ -1,0 +1,69 @@
+// Splitting independent work over threads: how many threads to use, running
+// n tasks on them, consuming their results in task order, and cutting a range
+// into slices. With one thread, or one task, everything runs on the calling
+// thread and no thread is started.
+#ifndef TALLYFOX_BASE_PARALLEL_H_
+#define TALLYFOX_BASE_PARALLEL_H_
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "base/error.h"
+
+namespace base {
+
+// The most threads ever used, whatever the machine or the environment says.
+inline constexpr unsigned kMaxThreads = 1024;
+
+// The processors this process may run on (its affinity mask), at least 1.
+unsigned ProcessorCount();
+
+// The thread count for a value of TALLYFOX_THREADS. Null (the variable is
+// unset) gives `processors`, at most kMaxThreads. Otherwise the value must be
+// decimal digits only, from 1 to kMaxThreads; anything else (empty, 0, a sign,
+// spaces, other characters, too large) is refused with an error naming the
+// variable and the value, and `value` is then 0.
+Result<unsigned> ParseThreadCount(const char* text, unsigned processors);
+
+// ParseThreadCount of the environment's TALLYFOX_THREADS and ProcessorCount().
+Result<unsigned> ThreadCount();
+
+// Runs task(0) .. task(n-1), each exactly once unless one fails, on up to
+// `threads` threads counting the calling one, and returns when all have
+// ended. Tasks are handed out in index order. If tasks throw, no further
+// task is started and the exception of the lowest-numbered failing task is
+// rethrown here, as the one-thread run would throw it. A thread that cannot
+// be started leaves its share to the others.
+void RunTasks(std::size_t n, unsigned threads, const std::function<void(std::size_t)>& task);
+
+// Runs task(0) .. task(n-1) on up to `threads` worker threads and calls
+// consume(i) on the calling thread, in index order, as soon as task(i) and
+// every task before it have returned; consume(i) sees everything task(i)
+// wrote (a task typically fills slot i of the caller's result vector). With
+// one thread, or one task, it is task(0), consume(0), task(1), ... inline.
+// If task(k) throws, consume(0) .. consume(k-1) still run, then the
+// exception is rethrown here; if consume throws, no further task is started
+// and that exception is rethrown once the running tasks have ended.
+void RunTasksInOrder(std::size_t n, unsigned threads,
+                     const std::function<void(std::size_t)>& task,
+                     const std::function<void(std::size_t)>& consume);
+
+// A half-open range [begin, end).
+struct Slice {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+
+  bool operator==(const Slice&) const = default;
+};
+
+// Cuts [0, n) into at most `threads` consecutive slices of at least
+// `min_slice` items each (a min_slice of 0 counts as 1), as even as
+// possible: lengths differ by at most one, the longer ones first. A range
+// too short for two slices, or one thread, gives the single slice [0, n);
+// n == 0 gives [0, 0).
+std::vector<Slice> SplitRange(std::size_t n, unsigned threads, std::size_t min_slice);
+
+}  // namespace base
+
+#endif  // TALLYFOX_BASE_PARALLEL_H_

@@ -1,0 +1,346 @@
+#include "base/parallel.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using base::Slice;
+
+// ---- thread count --------------------------------------------------------
+
+TEST(ParseThreadCount, AcceptsWholeNumbersInRange) {
+  struct Case {
+    const char* text;
+    unsigned processors;
+    unsigned want;
+  };
+  const Case cases[] = {
+      {nullptr, 8, 8},        // unset: the processors
+      {nullptr, 0, 1},        // never less than one
+      {nullptr, 5000, 1024},  // never more than the maximum
+      {"1", 8, 1},
+      {"7", 2, 7},  // more than the processors is allowed
+      {"007", 8, 7},
+      {"1024", 8, 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(unset)");
+    const auto got = base::ParseThreadCount(c.text, c.processors);
+    ASSERT_TRUE(got.ok()) << got.error->message;
+    EXPECT_EQ(got.value, c.want);
+  }
+}
+
+TEST(ParseThreadCount, RefusesEverythingElseNamingTheValue) {
+  struct Case {
+    std::string text;
+    std::string shown;  // the value as the message shows it
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"0", "0"},
+      {"00", "00"},
+      {"-1", "-1"},
+      {"+3", "+3"},
+      {" 4", " 4"},
+      {"4 ", "4 "},
+      {"abc", "abc"},
+      {"3x", "3x"},
+      {"1.5", "1.5"},
+      {"1025", "1025"},
+      {"99999999999999999999", "99999999999999999999"},  // past any integer
+      {"4294967297", "4294967297"},                      // 2^32 + 1 wraps to 1
+      {"\x01\"\\\xC3\xA9", "\\x01\\x22\\x5C\\xC3\\xA9"},
+      {std::string(50, '9'), std::string(40, '9') + "..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto got = base::ParseThreadCount(c.text.c_str(), 8);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.value, 0u);
+    EXPECT_EQ(got.error->message,
+              "TALLYFOX_THREADS must be a whole number from 1 to 1024, not \"" + c.shown + "\"");
+  }
+}
+
+TEST(ThreadCount, ReadsTheEnvironment) {
+  ASSERT_EQ(::setenv("TALLYFOX_THREADS", "3", 1), 0);
+  auto got = base::ThreadCount();
+  EXPECT_TRUE(got.ok());
+  EXPECT_EQ(got.value, 3u);
+
+  ASSERT_EQ(::setenv("TALLYFOX_THREADS", "many", 1), 0);
+  got = base::ThreadCount();
+  EXPECT_FALSE(got.ok());
+
+  ASSERT_EQ(::unsetenv("TALLYFOX_THREADS"), 0);
+  got = base::ThreadCount();
+  EXPECT_TRUE(got.ok());
+  EXPECT_EQ(got.value, std::min(base::ProcessorCount(), base::kMaxThreads));
+}
+
+// The count follows the affinity mask, not the machine's processor count.
+TEST(ProcessorCount, FollowsTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(base::ProcessorCount(), static_cast<unsigned>(CPU_COUNT(&saved)));
+
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(base::ProcessorCount(), 1u);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+// ---- helpers for the task tests ------------------------------------------
+
+// Waits until `ready` holds, for at most a generous while; false when it
+// never did (the test then fails instead of hanging).
+bool WaitFor(std::mutex& m, std::condition_variable& cv, const std::function<bool()>& ready) {
+  std::unique_lock lock(m);
+  return cv.wait_for(lock, std::chrono::seconds(30), ready);
+}
+
+void SleepRandomly(std::size_t seed) {
+  std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
+  std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+}
+
+// ---- RunTasks ------------------------------------------------------------
+
+TEST(RunTasks, RunsEveryTaskOnce) {
+  struct Case {
+    std::size_t n;
+    unsigned threads;
+    bool inline_only;  // everything on the calling thread
+  };
+  const Case cases[] = {
+      {0, 4, true}, {1, 4, true}, {5, 1, true}, {5, 0, true},
+      {3, 16, false},  // more threads than tasks
+      {1000, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "n=" << c.n << " threads=" << c.threads);
+    std::vector<std::atomic<int>> runs(c.n);
+    std::atomic<bool> off_caller{false};
+    const auto caller = std::this_thread::get_id();
+    base::RunTasks(c.n, c.threads, [&](std::size_t i) {
+      runs[i].fetch_add(1);
+      if (std::this_thread::get_id() != caller) off_caller = true;
+    });
+    for (std::size_t i = 0; i < c.n; ++i) EXPECT_EQ(runs[i].load(), 1) << "task " << i;
+    if (c.inline_only) {
+      EXPECT_FALSE(off_caller.load());
+    }
+  }
+}
+
+// Task 0 can finish only once task 1 has started: a helper that ran the
+// tasks one after the other would never get there.
+TEST(RunTasks, RunsTasksAtTheSameTime) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool second_started = false;
+  bool first_saw_it = false;
+  base::RunTasks(2, 2, [&](std::size_t i) {
+    if (i == 1) {
+      std::lock_guard lock(m);
+      second_started = true;
+      cv.notify_all();
+    } else {
+      first_saw_it = WaitFor(m, cv, [&] { return second_started; });
+    }
+  });
+  EXPECT_TRUE(first_saw_it);
+}
+
+TEST(RunTasks, RethrowsTheLowestFailingTasksException) {
+  struct Case {
+    unsigned threads;
+    bool out_of_memory;  // std::bad_alloc instead of std::runtime_error
+  };
+  const Case cases[] = {{1, false}, {4, false}, {1, true}, {4, true}, {64, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "threads=" << c.threads << " oom=" << c.out_of_memory);
+    // Tasks 30 and 10 fail; 30 usually fails first, but 10's error is the
+    // one the one-thread run gives.
+    auto task = [&](std::size_t i) {
+      if (i == 10) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (i != 10 && i != 30) return SleepRandomly(i);
+      if (c.out_of_memory) {
+        if (i == 10) throw std::bad_alloc();
+        throw std::runtime_error("task 30");
+      }
+      throw std::runtime_error("task " + std::to_string(i));
+    };
+    if (c.out_of_memory) {
+      EXPECT_THROW(base::RunTasks(100, c.threads, task), std::bad_alloc);
+    } else {
+      try {
+        base::RunTasks(100, c.threads, task);
+        ADD_FAILURE() << "no exception";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "task 10");
+      }
+    }
+  }
+}
+
+// ---- RunTasksInOrder -----------------------------------------------------
+
+TEST(RunTasksInOrder, ConsumesInTaskOrderOnTheCallingThread) {
+  for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+    SCOPED_TRACE(testing::Message() << "threads=" << threads);
+    const std::size_t n = 200;
+    std::vector<std::size_t> results(n, 0);  // plain slots: each written by one task
+    std::vector<std::size_t> consumed;
+    bool consumed_elsewhere = false;
+    const auto caller = std::this_thread::get_id();
+    base::RunTasksInOrder(
+        n, threads,
+        [&](std::size_t i) {
+          SleepRandomly(i * 7919);
+          results[i] = i * i + 1;
+        },
+        [&](std::size_t i) {
+          if (std::this_thread::get_id() != caller) consumed_elsewhere = true;
+          EXPECT_EQ(results[i], i * i + 1) << "consumed before its task wrote it";
+          consumed.push_back(i);
+        });
+    ASSERT_EQ(consumed.size(), n);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(consumed[i], i);
+    EXPECT_FALSE(consumed_elsewhere);
+  }
+}
+
+// Task 1 finishes only after result 0 has been consumed: a helper that
+// waited for all tasks before consuming would never get there.
+TEST(RunTasksInOrder, ConsumesWhileLaterTasksStillRun) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool zero_consumed = false;
+  bool one_saw_it = false;
+  base::RunTasksInOrder(
+      2, 2,
+      [&](std::size_t i) {
+        if (i == 1) one_saw_it = WaitFor(m, cv, [&] { return zero_consumed; });
+      },
+      [&](std::size_t i) {
+        if (i != 0) return;
+        std::lock_guard lock(m);
+        zero_consumed = true;
+        cv.notify_all();
+      });
+  EXPECT_TRUE(one_saw_it);
+}
+
+TEST(RunTasksInOrder, AFailingTaskEndsTheRunAfterTheTasksBeforeIt) {
+  struct Case {
+    unsigned threads;
+    bool out_of_memory;
+  };
+  const Case cases[] = {{1, false}, {3, false}, {1, true}, {8, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "threads=" << c.threads << " oom=" << c.out_of_memory);
+    std::vector<std::size_t> consumed;
+    auto run = [&] {
+      base::RunTasksInOrder(
+          50, c.threads,
+          [&](std::size_t i) {
+            SleepRandomly(i);
+            if (i == 20) {
+              if (c.out_of_memory) throw std::bad_alloc();
+              throw std::runtime_error("task 20");
+            }
+            if (i == 35) throw std::runtime_error("task 35");
+          },
+          [&](std::size_t i) { consumed.push_back(i); });
+    };
+    if (c.out_of_memory) {
+      EXPECT_THROW(run(), std::bad_alloc);
+    } else {
+      try {
+        run();
+        ADD_FAILURE() << "no exception";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "task 20");
+      }
+    }
+    ASSERT_EQ(consumed.size(), 20u);
+    for (std::size_t i = 0; i < consumed.size(); ++i) EXPECT_EQ(consumed[i], i);
+  }
+}
+
+TEST(RunTasksInOrder, AFailingConsumerEndsTheRunOnceTasksHaveEnded) {
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(testing::Message() << "threads=" << threads);
+    std::atomic<int> running{0};
+    std::vector<std::size_t> consumed;
+    try {
+      base::RunTasksInOrder(
+          100, threads,
+          [&](std::size_t i) {
+            running.fetch_add(1);
+            SleepRandomly(i);
+            running.fetch_sub(1);
+          },
+          [&](std::size_t i) {
+            if (i == 5) throw std::runtime_error("consumer");
+            consumed.push_back(i);
+          });
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "consumer");
+    }
+    EXPECT_EQ(running.load(), 0) << "a task still ran after the helper returned";
+    EXPECT_EQ(consumed, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+  }
+}
+
+// ---- SplitRange ----------------------------------------------------------
+
+TEST(SplitRange, CutsEvenlyAboveTheMinimum) {
+  struct Case {
+    std::size_t n;
+    unsigned threads;
+    std::size_t min_slice;
+    std::vector<Slice> want;
+  };
+  const Case cases[] = {
+      {0, 4, 1, {{0, 0}}},
+      {5, 4, 10, {{0, 5}}},           // shorter than the minimum: one slice
+      {19, 4, 10, {{0, 19}}},         // too short for two
+      {20, 4, 10, {{0, 10}, {10, 20}}},
+      {25, 4, 10, {{0, 13}, {13, 25}}},
+      {10, 3, 1, {{0, 4}, {4, 7}, {7, 10}}},  // not divisible: longer ones first
+      {3, 8, 1, {{0, 1}, {1, 2}, {2, 3}}},    // more threads than items
+      {100, 1, 1, {{0, 100}}},
+      {100, 0, 1, {{0, 100}}},
+      {2, 4, 0, {{0, 1}, {1, 2}}},  // a minimum of 0 counts as 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "n=" << c.n << " threads=" << c.threads
+                                    << " min=" << c.min_slice);
+    EXPECT_EQ(base::SplitRange(c.n, c.threads, c.min_slice), c.want);
+  }
+}
+
+}  // namespace
