@@ -34,12 +34,14 @@ asan-test: test-deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
-# The same tests under ThreadSanitizer (clang).
+# The same tests under ThreadSanitizer (clang), less the two "large" hostile
+# cases: each reads a file of over 4 GiB, for which ThreadSanitizer's shadow
+# memory (several times what the program touches) does not fit the machine.
 tsan-test: test-deps
 	CC=clang CXX=clang++ cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DTALLYFOX_TESTS=ON -DTALLYFOX_TSAN=ON $(CMAKE_FLAGS)
 	cmake --build $(TSAN) -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -LE large
 
 # The Debian package tallyfox_<version>_<arch>.deb, in $(BUILD).
 package:

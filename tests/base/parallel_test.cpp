@@ -180,10 +180,10 @@ TEST(RunTasks, RethrowsTheLowestFailingTasksException) {
   const Case cases[] = {{1, false}, {4, false}, {1, true}, {4, true}, {64, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "threads=" << c.threads << " oom=" << c.out_of_memory);
-    // Tasks 30 and 10 fail; 30 usually fails first, but 10's error is the
+    // Tasks 30 and 10 fail; with threads 30 fails first, but 10's error is the
     // one the one-thread run gives.
     auto task = [&](std::size_t i) {
-      if (i == 10) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (i == 10) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       if (i != 10 && i != 30) return SleepRandomly(i);
       if (c.out_of_memory) {
         if (i == 10) throw std::bad_alloc();
