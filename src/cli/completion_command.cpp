@@ -16,7 +16,12 @@ constexpr std::string_view kNoDescriptions = "no-descriptions";
 Completions noFileNames(Command&, const Words&, const std::string&) { return {{}, kDirectiveNoFileComp}; }
 
 // How to load the script: into the running shell, then into every new one
-// for all users or for one. "@" stands for the program's name.
+// for all users or for one. "@" stands for the program's name. The places
+// for all users are the local administrator's, never the package manager's
+// (/usr/share): folders that the shell searches without any set-up.
+// fish searches /usr/local/share/fish only when XDG_DATA_DIRS names
+// /usr/local/share, so its place is /etc/fish/completions, which it always
+// searches.
 struct ShellEntry {
   Shell shell;
   const char* name;
@@ -34,9 +39,10 @@ To load it into the running shell:
 
     source <(@ completion bash)
 
-To load it into every new shell, for all users:
+To load it into every new shell, for all users (as root):
 
-    @ completion bash > /usr/share/bash-completion/completions/@
+    mkdir -p /usr/local/share/bash-completion/completions
+    @ completion bash > /usr/local/share/bash-completion/completions/@
 
 or for yourself only:
 
@@ -56,8 +62,9 @@ To load the script into the running shell:
 
     source <(@ completion zsh)
 
-To load it into every new shell, for all users:
+To load it into every new shell, for all users (as root):
 
+    mkdir -p /usr/local/share/zsh/site-functions
     @ completion zsh > /usr/local/share/zsh/site-functions/_@
 
 or for yourself only, in a folder that ~/.zshrc puts on fpath before it
@@ -75,9 +82,10 @@ To load it into the running shell:
 
     @ completion fish | source
 
-To load it into every new shell, for all users:
+To load it into every new shell, for all users (as root):
 
-    @ completion fish > /usr/share/fish/vendor_completions.d/@.fish
+    mkdir -p /etc/fish/completions
+    @ completion fish > /etc/fish/completions/@.fish
 
 or for yourself only:
 
