@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing tallyfox needs.
-# Usage: scripts/install-deps.sh [build|test|package|bench|all]
+# Usage: scripts/install-deps.sh [build|test|package|bench|arm64|all]
 # Installs only what is missing; as a non-root user it names the packages
-# and stops instead of calling sudo behind the user's back.
+# and stops instead of calling sudo behind the user's back. "arm64" adds
+# Debian's arm64 architecture to dpkg for the cross build's libraries.
 set -euo pipefail
 
 want="${1:-build}"
 build_pkgs=(g++ cmake make pkg-config libutf8proc-dev scdoc)
-# dpkg-shlibdeps (dpkg-dev) and file let CPack list the package's dependencies.
-package_pkgs=(dpkg-dev file)
+# dpkg-shlibdeps (dpkg-dev) and file let CPack list the package's dependencies;
+# lintian and hardening-check (devscripts) check the package that comes out.
+package_pkgs=(dpkg-dev file lintian devscripts)
 test_pkgs=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
            libbenchmark-dev bash-completion zsh fish bsdutils groff-base man-db dpkg-dev file)
 bench_pkgs=(libbenchmark-dev hyperfine time valgrind)
+# The cross build for arm64 and qemu-user to run its tests; the libraries it
+# links come from Debian's arm64 architecture (multiarch), which also gives
+# qemu the arm64 C library and loader.
+arm64_pkgs=(g++-aarch64-linux-gnu qemu-user libutf8proc-dev:arm64 libgtest-dev:arm64
+            libgmock-dev:arm64)
 
 case "$want" in
   build) pkgs=("${build_pkgs[@]}") ;;
   test|all) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
   package) pkgs=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
   bench) pkgs=("${build_pkgs[@]}" "${bench_pkgs[@]}") ;;
-  *) echo "usage: $0 [build|test|package|bench|all]" >&2; exit 2 ;;
+  arm64) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}" "${arm64_pkgs[@]}") ;;
+  *) echo "usage: $0 [build|test|package|bench|arm64|all]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -31,9 +39,17 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "tallyfox: missing Debian packages: ${missing[*]}" >&2
-  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  if [ "$want" = arm64 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    echo "Install them with: sudo dpkg --add-architecture arm64 && sudo apt-get update &&" \
+         "sudo apt-get install ${missing[*]}" >&2
+  else
+    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  fi
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+if [ "$want" = arm64 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  dpkg --add-architecture arm64
+fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
