@@ -1,9 +1,11 @@
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,7 +46,10 @@ class TempDir {
     char name[] = "/tmp/vismaparse-test-XXXXXX";
     path_ = ::mkdtemp(name);
   }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
   std::string file(const char* name) const { return path_ + "/" + name; }
 
  private:
