@@ -1,5 +1,6 @@
 # Builds a manual page from its scdoc source.
-# Usage: cmake -DSCDOC=<scdoc> -DINPUT=<page.scd> -DOUTPUT=<page.1> -P build-man.cmake
+# Usage: cmake -DSCDOC=<scdoc> -DINPUT=<page.scd> -DOUTPUT=<page.1>
+#              [-DSOURCE_DATE_EPOCH=<seconds>] -P build-man.cmake
 #
 # scdoc turns hyphenation off before the page's .TH line, but groff's man
 # macros turn it back on in .TH, so option names such as --account would be
@@ -12,6 +13,10 @@ foreach(var SCDOC INPUT OUTPUT)
   endif()
 endforeach()
 
+# scdoc dates the page by SOURCE_DATE_EPOCH where it is set, else by today.
+if(NOT "${SOURCE_DATE_EPOCH}" STREQUAL "")
+  set(ENV{SOURCE_DATE_EPOCH} "${SOURCE_DATE_EPOCH}")
+endif()
 execute_process(
   COMMAND ${SCDOC}
   INPUT_FILE "${INPUT}"
