@@ -495,6 +495,11 @@ case_out_of_memory() {
     echo "skipped: a sanitizer build cannot start under a small RLIMIT_AS" >&2
     return 77
   fi
+  if [ -n "${HOSTILE_EMULATED:-}" ]; then
+    # qemu-user's own code buffer alone is larger than the limit.
+    echo "skipped: an emulated program cannot start under a small RLIMIT_AS" >&2
+    return 77
+  fi
   truncate -s 1G "$W/sparse.csv" || return 77
   many_faults 600000 >"$W/rows.csv"
   ( ulimit -v "$limit_kb" && exec "$TF" outlays "$DATA/base.csv" ) >"$W/out" 2>"$W/err"

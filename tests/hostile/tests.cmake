@@ -16,9 +16,12 @@ foreach(c ${hostile_cases} ${large_cases})
   set_tests_properties(hostile.${c} PROPERTIES LABELS hostile SKIP_RETURN_CODE 77 TIMEOUT 300)
 endforeach()
 # A sanitizer build cannot start under the address-space limit of
-# out-of-memory; the case skips itself there.
+# out-of-memory, nor can an emulator that runs a cross-built program (the
+# limit would hold the emulator, not the program); the case skips itself.
 if(TALLYFOX_SANITIZE OR TALLYFOX_FUZZ OR TALLYFOX_TSAN)
   set_tests_properties(hostile.out-of-memory PROPERTIES ENVIRONMENT HOSTILE_SANITIZED=1)
+elseif(CMAKE_CROSSCOMPILING_EMULATOR)
+  set_tests_properties(hostile.out-of-memory PROPERTIES ENVIRONMENT HOSTILE_EMULATED=1)
 endif()
 foreach(c ${large_cases})
   # One at a time: each holds over 4 GiB.
