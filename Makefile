@@ -5,7 +5,7 @@ TSAN    ?= build-tsan
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps build run test asan-test tsan-test fuzz bench package clean
+.PHONY: all deps test-deps build run test asan-test tsan-test arm64-test fuzz bench package clean
 
 all: build
 
@@ -43,6 +43,10 @@ tsan-test: test-deps
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -LE large
 
+# The same tests cross-built for arm64 and run under qemu-user, in build-arm64.
+arm64-test:
+	.ci/arm64
+
 # The Debian package tallyfox_<version>_<arch>.deb, in $(BUILD).
 package:
 	@scripts/install-deps.sh package
@@ -56,4 +60,4 @@ bench:
 	bench/run $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN) build-fuzz build-bench
+	rm -rf $(BUILD) $(ASAN) $(TSAN) build-fuzz build-bench build-arm64

@@ -16,8 +16,8 @@ test_pkgs=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
 bench_pkgs=(libbenchmark-dev hyperfine time valgrind)
 # The cross build for arm64 and qemu-user to run its tests; the libraries it
 # links come from Debian's arm64 architecture (multiarch), which also gives
-# qemu the arm64 C library and loader.
-arm64_pkgs=(g++-aarch64-linux-gnu qemu-user libutf8proc-dev:arm64 libgtest-dev:arm64
+# qemu the arm64 loader, C library and C++ runtime.
+arm64_pkgs=(g++-aarch64-linux-gnu qemu-user libutf8proc-dev:arm64 libstdc++6:arm64 libgtest-dev:arm64
             libgmock-dev:arm64)
 
 case "$want" in
