@@ -1,53 +1,34 @@
 #!/usr/bin/env bash
-# Creates a case from a command line and fills its expected files from a run:
+# Adds a case to its table and fills in its expectations from a run:
 #
 #   tests/e2e/new-case.sh BUILD_DIR NAME [ARG...]
 #   STDOUT_TO=full|closed-pipe tests/e2e/new-case.sh BUILD_DIR NAME [ARG...]
+#   GROUP=report tests/e2e/new-case.sh BUILD_DIR NAME [ARG...]
+#   STDIN=FIXTURE or STDIN_PIPE=FIXTURE tests/e2e/new-case.sh BUILD_DIR NAME [ARG...]
 #
-# An empty ARG is written as <empty>; an ARG holding a control character
-# or a backslash is written as an <escapes> line. Read the files
-# it writes before committing them: they hold what the program does now,
-# not necessarily what it should do.
+# The table is cases/GROUP.cases; without GROUP, the one the name's first
+# words belong to (group_of in lib.sh). Read what it writes before
+# committing it: it holds what the program does now, not necessarily what
+# it should do. STDIN gives a file of tests/fixtures on standard input as
+# a regular file, STDIN_PIPE through a pipe.
 set -euo pipefail
 build=$1
 name=$2
 shift 2
 here=$(dirname "$(realpath "$0")")
-dir=$here/cases/$name
-mkdir -p "$dir"
-: >"$dir/args"
-# The <escapes> form of a word: backslashes doubled, control characters as
-# \n, \r, \t or \xHH.
-escape() {
-  local LC_ALL=C s=$1 out='' c hex i
-  for ((i = 0; i < ${#s}; i++)); do
-    c=${s:i:1}
-    case $c in
-      \\) out+='\\' ;;
-      $'\n') out+='\n' ;;
-      $'\r') out+='\r' ;;
-      $'\t') out+='\t' ;;
-      [[:cntrl:]])
-        printf -v hex '\\x%02x' "'$c"
-        out+=$hex
-        ;;
-      *) out+=$c ;;
-    esac
-  done
-  printf '%s' "$out"
-}
+. "$here/lib.sh"
 
-for a in "$@"; do
-  if [[ -z $a ]]; then
-    echo '<empty>' >>"$dir/args"
-  elif [[ $a == *[[:cntrl:]\\]* ]]; then
-    echo "<escapes> $(escape "$a")" >>"$dir/args"
-  else
-    printf '%s\n' "$a" >>"$dir/args"
-  fi
-done
-# STDOUT_TO=full or STDOUT_TO=closed-pipe: standard output goes there.
-if [[ -n ${STDOUT_TO:-} ]]; then
-  printf '%s\n' "$STDOUT_TO" >"$dir/stdout-to"
+[[ $name =~ ^[a-z0-9][a-z0-9-]*$ ]] || die "$name: a case name is lower-case words joined by -"
+if table=$(find_case "$name"); then
+  die "$name: already a case in $table"
 fi
-UPDATE=1 "$here/run-case.sh" "$build/tallyfox" "$dir"
+group=${GROUP:-$(group_of "$name")} \
+  || die "$name: no table for this name: name one with GROUP= (tables: $(cd "$cases_dir" && echo *.cases))"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+: >"$tmp/none"
+case_stdin=${STDIN:-} case_stdin_pipe=${STDIN_PIPE:-}
+case_block "$name" "$(quote_words "$@")" "${STDOUT_TO:-}" 0 "$tmp/none" "$tmp/none" >"$tmp/block"
+with_lock append_case "$cases_dir/$group.cases" "$tmp/block"
+UPDATE=1 "$here/run-case.sh" "$build/tallyfox" "$name"
