@@ -132,7 +132,7 @@ TEST(RunOutlayReport, UnitFilterIsByteExactOnTheKey) {
         " WARN unit not in account unit=Lager account=2820"}},
   };
   for (const auto& c : cases) {
-    const Outcome r = run(data("units.csv"), c.units);
+    const Outcome r = run(data("report-units.csv"), c.units);
     EXPECT_FALSE(r.error) << c.name;
     EXPECT_EQ(r.out, c.want) << c.name;
     EXPECT_EQ(logLines(r.err), c.warnings) << c.name;
@@ -141,15 +141,15 @@ TEST(RunOutlayReport, UnitFilterIsByteExactOnTheKey) {
 
 TEST(RunOutlayReport, EmptyUnitIsToldMissingOnlyBesideAnotherValue) {
   // two_blocks.csv has no line with an empty unit cell in account 2820.
-  const Outcome beside = run(data("two_blocks.csv"), {"", "sales"});
+  const Outcome beside = run(data("report-two-blocks.csv"), {"", "sales"});
   EXPECT_EQ(logLines(beside.err),
             std::vector<std::string>{R"( WARN unit not in account unit="" account=2820)"});
   // Alone, an empty value reads back as no value: every unit, nothing told.
-  EXPECT_EQ(run(data("two_blocks.csv"), {}).err, "");
+  EXPECT_EQ(run(data("report-two-blocks.csv"), {}).err, "");
 }
 
 TEST(RunOutlayReport, EverythingSettledPrintsNothing) {
-  const Outcome r = run(data("settled.csv"), {});
+  const Outcome r = run(data("report-settled.csv"), {});
   EXPECT_FALSE(r.error);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
@@ -189,7 +189,7 @@ TEST(RunOutlayReport, EveryBlockOfTheAccountIsNettedByItself) {
       {0, ""},
   };
   for (const auto& c : cases) {
-    const Outcome r = run(data("two_blocks.csv"), {}, c.account);
+    const Outcome r = run(data("report-two-blocks.csv"), {}, c.account);
     EXPECT_FALSE(r.error) << c.account;
     EXPECT_EQ(r.out, c.want) << c.account;
     // An account no block carries is told, units or not.
@@ -197,7 +197,7 @@ TEST(RunOutlayReport, EveryBlockOfTheAccountIsNettedByItself) {
                                               std::to_string(c.account)};
     EXPECT_EQ(logLines(r.err), c.want.empty() ? missing : std::vector<std::string>{}) << c.account;
     if (c.want.empty()) {
-      EXPECT_EQ(logLines(run(data("two_blocks.csv"), {"x"}, c.account).err), missing);
+      EXPECT_EQ(logLines(run(data("report-two-blocks.csv"), {"x"}, c.account).err), missing);
     }
   }
 }
@@ -234,10 +234,10 @@ TEST(RunOutlayReport, DiagnosticsComeInOrderBeforeTheReport) {
     std::vector<std::string> units;
     std::vector<std::string> want;  // log lines without date and time
   } cases[] = {
-      {"malformed.csv", {},
+      {"report-malformed.csv", {},
        {R"( ERROR construct bookeeping account err="parse integer: parsing \"Konto\": invalid syntax")"}},
       // The repeated heading line cuts the first block, so A12 is never read.
-      {"refused.csv", {"ledning", "sales"},
+      {"report-refused.csv", {"ledning", "sales"},
        {R"( ERROR construct bookeeping account err="parse integer: parsing \"Konto\": invalid syntax")",
         R"( WARN transaction line dropped line=5 err="Kredit \"1 234,50\": parse integer: parsing \"1 234\": invalid syntax")",
         R"( WARN transaction line dropped line=13 err="Kredit \"1,2,3\": parse amount: parsing \"1,2,3\": more than one comma")",
