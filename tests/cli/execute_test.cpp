@@ -28,21 +28,16 @@ const std::string kRootHelp =
     "\n"
     "Use \"app [command] --help\" for more information about a command.\n";
 
-// The root's usage before anything gave it a help option.
-const std::string kRootUsageNoHelpFlag =
-    "Usage:\n"
-    "  app [command]\n"
-    "\n"
-    "Available Commands:\n"
-    "  completion  Generate the autocompletion script for the specified shell\n"
-    "  help        Help about any command\n"
-    "  run         Run a file\n"
-    "  serve       Serve things\n"
-    "\n"
-    "Flags:\n"
-    "  -t, --toggle   Help message for toggle\n"
-    "\n"
-    "Use \"app [command] --help\" for more information about a command.\n";
+// The usage part of the root's help, which an error report ends with.
+const std::string kRootUsage = kRootHelp.substr(kRootHelp.find("Usage:"));
+
+// The root's usage before anything gave it a help option: the same without
+// the line of --help.
+const std::string kRootUsageNoHelpFlag = [] {
+  const std::string help_line = "  -h, --help     help for app\n";
+  std::string usage = kRootUsage;
+  return usage.erase(usage.find(help_line), help_line.size());
+}();
 
 const std::string kRunUsage =
     "Usage:\n"
@@ -91,7 +86,7 @@ TEST(Execute, HelpUsageAndErrorReports) {
       {{"--toggle=maybe"},
        "",
        "Error: invalid argument \"maybe\" for \"-t, --toggle\" flag: parsing \"maybe\": invalid syntax\n" +
-           kRootHelp.substr(kRootHelp.find("Usage:")) + "\n",
+           kRootUsage + "\n",
        true,
        false},
       {{"x"}, "", "Error: unknown command \"x\" for \"app\"\nRun 'app --help' for usage.\n", true, false},

@@ -12,23 +12,11 @@ namespace {
 
 Command& sub(Command& parent, std::size_t i) { return *parent.Commands().at(i); }
 
-TEST(HelpText, RootListsAvailableCommandsSortedAndItsFlags) {
+// What the root's usage lists is checked by the UsageText tests below and,
+// once Execute has added help and completion, in execute_test.cpp.
+TEST(HelpText, RootShowsItsDescriptionTrimmedThenItsUsage) {
   testing::Tree t;
-  EXPECT_EQ(HelpText(t.root),
-            "App does things.\n"
-            "Second line.\n"
-            "\n"
-            "Usage:\n"
-            "  app [command]\n"
-            "\n"
-            "Available Commands:\n"
-            "  run         Run a file\n"
-            "  serve       Serve things\n"
-            "\n"
-            "Flags:\n"
-            "  -t, --toggle   Help message for toggle\n"
-            "\n"
-            "Use \"app [command] --help\" for more information about a command.\n");
+  EXPECT_EQ(HelpText(t.root), "App does things.\nSecond line.\n\n" + UsageText(t.root));
 }
 
 TEST(HelpText, RunnableCommandShowsItsFullUseLine) {
