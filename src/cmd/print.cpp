@@ -16,15 +16,31 @@ void AppendAmount(std::string& out, int64_t hundredths) {
   out += static_cast<char>('0' + cents % 10);
 }
 
-void AppendUnitBlock(std::string& out, std::string_view unit,
-                     const std::vector<process::FaultyOutlay>& faults) {
-  out += "----- Faulty verifications in ";
-  out += unit;
-  out += " -----\n";
+void WriteUnitBlock(std::string_view unit, const std::vector<process::FaultyOutlay>& faults,
+                    const std::function<void(std::string_view)>& write) {
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
+  std::string out;
+  out.reserve(kPiece + 64);
+  auto flush = [&] {
+    if (!out.empty()) write(out);
+    out.clear();
+  };
+  // A long text goes out as it is, after what came before it.
+  auto text = [&](std::string_view s) {
+    if (out.size() + s.size() <= kPiece) {
+      out += s;
+      return;
+    }
+    flush();
+    write(s);
+  };
+  text("----- Faulty verifications in ");
+  text(unit);
+  text(" -----\n");
   for (const process::FaultyOutlay& f : faults) {
-    out += f.Row.Verification.String();
+    f.Row.Verification.AppendTo(out);
     out += " - ";
-    out += f.Row.Description;
+    text(f.Row.Description);
     out += "\ndebet left: ";
     AppendAmount(out, f.Row.Debet);
     out += "\nkredit left: ";
@@ -32,15 +48,25 @@ void AppendUnitBlock(std::string& out, std::string_view unit,
     out += '\n';
     if (!f.ContributingVerifications.empty()) {
       out += "contributing verifications: [";
-      for (std::size_t i = 0; i < f.ContributingVerifications.size(); ++i) {
-        if (i > 0) out += ' ';
-        out += f.ContributingVerifications[i].String();
+      bool first = true;
+      for (const types::Verification& v : f.ContributingVerifications) {
+        if (!first) out += ' ';
+        first = false;
+        v.AppendTo(out);
+        if (out.size() >= kPiece) flush();
       }
       out += "]\n";
     }
     out += '\n';
+    if (out.size() >= kPiece) flush();
   }
   out += '\n';
+  flush();
+}
+
+void AppendUnitBlock(std::string& out, std::string_view unit,
+                     const std::vector<process::FaultyOutlay>& faults) {
+  WriteUnitBlock(unit, faults, [&out](std::string_view piece) { out += piece; });
 }
 
 }  // namespace cmd

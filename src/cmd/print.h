@@ -3,6 +3,7 @@
 #define TALLYFOX_CMD_PRINT_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,14 @@ namespace cmd {
 // absolute value: -350 gives -3.50, -5 gives -0.05.
 void AppendAmount(std::string& out, int64_t hundredths);
 
-// Appends one unit's block: the heading, then per fault its head, what is
-// left on either side, its contributors when there are any and an empty
-// line; one more empty line ends the block.
+// One unit's block: the heading, then per fault its head, what is left on
+// either side, its contributors when there are any and an empty line; one
+// more empty line ends the block. It goes to `write` in pieces of some
+// tens of kilobytes, so a huge description or list is never copied whole.
+void WriteUnitBlock(std::string_view unit, const std::vector<process::FaultyOutlay>& faults,
+                    const std::function<void(std::string_view)>& write);
+
+// The same block appended to `out`.
 void AppendUnitBlock(std::string& out, std::string_view unit,
                      const std::vector<process::FaultyOutlay>& faults);
 

@@ -20,7 +20,16 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   options.only_account = account;
   std::vector<vismaparse::RefusedLine> refused;
   options.refused = &refused;
-  base::Result<types::Organization> sheet = vismaparse::LoadSheet(path, options);
+  // The load writes nothing: its diagnostics come here as they arise and go
+  // out here, the block errors to the log, the close error to `out` ahead
+  // of the report.
+  vismaparse::LoadDiagnostics diagnostics;
+  diagnostics.block_error = [](const base::Error& err) {
+    diag::Error(vismaparse::kBlockErrorMessage, err.message);
+  };
+  // Flushed at once, as it stands ahead of what follows on either stream.
+  diagnostics.close_error = [&out](const base::Error& err) { out << err.message << '\n' << std::flush; };
+  base::Result<types::Organization> sheet = vismaparse::LoadSheet(path, options, diagnostics);
   if (sheet.error) {
     diag::Error("load sheet failed", sheet.error->message);
     return sheet.error;
@@ -52,19 +61,21 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
     }
   }
 
-  // One unit block is formed in `block` and handed to `out` in one write;
-  // `out` is buffered by the caller, so a long report costs few system calls.
-  std::string block;
-  for (const auto& unitsOf : blocks) {
-    for (const auto& [unit, perUnit] : unitsOf) {
+  // `out` is buffered by the caller, so a long report costs few system
+  // calls. The write's result is not looked at.
+  const auto write = [&out](std::string_view piece) {
+    // A piece is a view of at most PTRDIFF_MAX bytes, so its size fits
+    // std::streamsize.
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  };
+  for (auto& unitsOf : blocks) {
+    for (auto& [unit, perUnit] : unitsOf) {
       if (!units.empty() && std::find(units.begin(), units.end(), unit) == units.end()) continue;
       const process::Validation v = process::ValidateOutlays(perUnit);
+      // The unit's lines are not needed again.
+      std::vector<types::LedgerAccountRow>().swap(perUnit.Rows);
       if (v.ok) continue;
-      block.clear();
-      AppendUnitBlock(block, unit, v.faults);
-      // A std::string never holds more than PTRDIFF_MAX bytes, so the size
-      // fits std::streamsize. The write's result is not looked at.
-      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      WriteUnitBlock(unit, v.faults, write);
     }
   }
   return std::nullopt;

@@ -1,17 +1,32 @@
 #include "process/process.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "process/keyed_hash.h"
 #include "process/unit_key.h"
 
 namespace process {
+
+Contributors::Contributors(std::span<const ContributorRun> runs) : runs_(runs) {
+  for (const ContributorRun& r : runs) size_ += r.count;
+}
+
+bool operator==(const Contributors& a, const Contributors& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
 
 namespace {
 
@@ -19,6 +34,14 @@ using types::LedgerAccountRow;
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+// Tables index lines and entries by 32 bits; an account of four billion
+// lines does not fit in memory anyway.
+uint32_t index32(std::size_t n) {
+  if (n >= kNone) throw std::bad_alloc();
+  return static_cast<uint32_t>(n);
+}
 
 int64_t satAdd(int64_t a, int64_t b) {
   int64_t r;
@@ -45,152 +68,128 @@ void net(int64_t& old, int64_t& adjustment) {
   }
 }
 
-// One entry of the verification table. Instead of a copy of a line it points
-// at the line whose fields it carries (nullptr for the zero record) and holds
-// the amounts left, so netting tens of thousands of lines copies none.
-// `namedBy` is the contribution list of this key: the entries of the lines
-// that named it, in netting order. Entries never move while a call runs
-// (see the tables below), so the pointers stay valid for the whole call.
-struct Entry {
-  const LedgerAccountRow* line = nullptr;
-  int64_t Debet = 0;
-  int64_t Kredit = 0;
-  std::vector<const Entry*> namedBy;
-};
-
-bool verificationLess(const types::Verification& a, const types::Verification& b) {
-  // One-letter series, as every export has them, compare as one byte each:
-  // sorting the lines of a large account spent its time in string compares.
-  if (a.Series.size() == 1 && b.Series.size() == 1) {
-    const auto sa = static_cast<unsigned char>(a.Series[0]);
-    const auto sb = static_cast<unsigned char>(b.Series[0]);
-    if (sa != sb) return sa < sb;
-    return a.Number < b.Number;
-  }
-  if (a.Series != b.Series) return a.Series < b.Series;  // bytes: char_traits<char> compares unsigned
-  return a.Number < b.Number;
-}
-
 // The key of a verification is its text form, series then number. While
 // every series is one byte, the pair (byte, number) stands for that text
 // one to one (the text starts with the byte; the rest is the number's one
-// decimal form), so the tables key by the pair and no text is formed per
-// line. Other series take the text itself: "A1" with 23 and "A" with 123
-// are both the key A123.
+// decimal form), so no text is formed per line. Other series take the
+// text itself: "A1" with 23 and "A" with 123 are both the key A123.
 struct LetterKey {
   int64_t number;
   unsigned char series;
 
+  static LetterKey of(const types::Verification& v) {
+    return {v.Number, static_cast<unsigned char>(v.Series[0])};
+  }
+  uint64_t hash() const { return KeyedHash(static_cast<uint64_t>(number), series); }
   friend bool operator==(const LetterKey&, const LetterKey&) = default;
 };
 
-struct LetterKeyHash {
-  std::size_t operator()(const LetterKey& k) const {
-    // splitmix64's finaliser over the number with the series byte mixed in.
-    uint64_t x = static_cast<uint64_t>(k.number) ^ (uint64_t{k.series} << 56);
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return static_cast<std::size_t>(x ^ (x >> 31));
+struct TextKey {
+  // A series of up to 7 bytes, a sign and 19 digits.
+  unsigned char size = 0;
+  char bytes[31] = {};
+
+  static TextKey of(const types::Verification& v) {
+    std::string text;
+    v.AppendTo(text);
+    TextKey k;
+    k.size = static_cast<unsigned char>(text.size());
+    std::memcpy(k.bytes, text.data(), text.size());
+    return k;
   }
+  std::string_view view() const { return {bytes, size}; }
+  uint64_t hash() const { return KeyedHash(view()); }
+  friend bool operator==(const TextKey& a, const TextKey& b) { return a.view() == b.view(); }
 };
 
-// The verification table under one-letter keys: open addressing in one
-// array of slots, the entries in a second array reserved for the most
-// keys a call can meet, so they never move. Netting an account of tens of
-// thousands of lines spent much of its time allocating and chasing the
-// nodes of a node-based map.
-class LetterTable {
+// The verification table's index: open addressing with linear probing
+// over a keyed hash, at most half full. It hands out entry numbers, never
+// pointers, so growing (which moves only slots and keys) invalidates
+// nothing that a caller holds across an insert.
+template <class Key>
+class KeyTable {
  public:
-  explicit LetterTable(std::size_t most) {
-    entries_.reserve(most);
+  explicit KeyTable(std::size_t expected) {
     std::size_t slots = 16;
-    while (slots / 2 < most) slots *= 2;  // at most half full
-    slots_.resize(slots);
-    mask_ = slots - 1;
+    while (slots / 2 < expected) slots *= 2;
+    resize(slots);
+    keys_.reserve(expected);
   }
 
-  // The entry under `key`, and whether it was made now (a zero record).
-  std::pair<Entry*, bool> tryEmplace(const LetterKey& key) {
-    for (std::size_t i = LetterKeyHash{}(key) & mask_;; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (slot.entry == nullptr) {
-        slot.key = key;
-        slot.entry = &entries_.emplace_back();
-        return {slot.entry, true};
+  // The entry number of `key`, and whether it was made now: new keys get
+  // the numbers 0, 1, 2, ... in the order they come.
+  std::pair<uint32_t, bool> insert(const Key& key) {
+    if ((keys_.size() + 1) * 2 > slots_.size()) resize(slots_.size() * 2);
+    const uint64_t h = key.hash();
+    const auto tag = static_cast<uint32_t>(h);
+    for (std::size_t i = h >> shift_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.entry == kNone) {
+        s = {index32(keys_.size()), tag};
+        keys_.push_back(key);
+        return {s.entry, true};
       }
-      if (slot.key == key) return {slot.entry, false};
+      if (s.tag == tag && keys_[s.entry] == key) return {s.entry, false};
     }
-  }
-
-  template <class F>
-  void forEach(F f) const {
-    for (const Entry& e : entries_) f(e);
   }
 
  private:
   struct Slot {
-    LetterKey key{};
-    Entry* entry = nullptr;
+    uint32_t entry = kNone;
+    uint32_t tag = 0;  // low bits of the hash, to skip most key compares
   };
+
+  void resize(std::size_t slots) {
+    slots_.assign(slots, Slot{});
+    mask_ = slots - 1;
+    shift_ = 64 - __builtin_ctzll(slots);
+    for (std::size_t e = 0; e < keys_.size(); ++e) {
+      const uint64_t h = keys_[e].hash();
+      std::size_t i = h >> shift_;
+      while (slots_[i].entry != kNone) i = (i + 1) & mask_;
+      slots_[i] = {static_cast<uint32_t>(e), static_cast<uint32_t>(h)};
+    }
+  }
+
   std::vector<Slot> slots_;
-  std::vector<Entry> entries_;
+  std::vector<Key> keys_;  // by entry number
   std::size_t mask_ = 0;
+  int shift_ = 64;
 };
 
-// The table under text keys.
-class TextTable {
- public:
-  explicit TextTable(std::size_t most) { map_.reserve(most); }
-  std::pair<Entry*, bool> tryEmplace(std::string key) {
-    auto [it, inserted] = map_.try_emplace(std::move(key));
-    return {&it->second, inserted};
-  }
-  template <class F>
-  void forEach(F f) const {
-    for (const auto& kv : map_) f(kv.second);
-  }
-
- private:
-  std::unordered_map<std::string, Entry> map_;  // nodes never move
+// One entry of the verification table: the line whose fields it carries
+// (kNone for the zero record) and the amounts left. `first` and `last`
+// chain its contribution list through the runs of the netting.
+struct Entry {
+  int64_t Debet = 0;
+  int64_t Kredit = 0;
+  uint32_t line = kNone;
+  uint32_t first = kNone;
+  uint32_t last = kNone;
 };
 
-struct LetterKeyOf {
-  using Table = LetterTable;
-  LetterKey operator()(const types::Verification& v) const {
-    return {v.Number, static_cast<unsigned char>(v.Series[0])};
-  }
+// `count` lines in a row of entry `by` named the entry whose list this is.
+struct Run {
+  uint32_t by;
+  uint32_t count;
+  uint32_t next;
 };
 
-// sortRows for lines whose series are all one byte: the same order, from
-// keys taken out of the lines once, so the sort does not follow a pointer
-// into a line at every comparison. The position breaks ties, as the
-// stable sort keeps lines of one verification in file order.
-std::vector<const LedgerAccountRow*> sortRowsByLetter(const std::vector<LedgerAccountRow>& rows) {
-  struct Item {
-    int64_t number;
-    std::size_t pos;
-    unsigned char series;
-  };
-  std::vector<Item> items;
-  items.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    items.push_back({rows[i].Verification.Number, i, static_cast<unsigned char>(rows[i].Verification.Series[0])});
+void addContributor(Entry& named, uint32_t by, std::vector<Run>& runs) {
+  if (named.last != kNone && runs[named.last].by == by && runs[named.last].count != kNone) {
+    ++runs[named.last].count;
+    return;
   }
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-    if (a.series != b.series) return a.series < b.series;
-    if (a.number != b.number) return a.number < b.number;
-    return a.pos < b.pos;
-  });
-  std::vector<const LedgerAccountRow*> sorted;
-  sorted.reserve(rows.size());
-  for (const Item& item : items) sorted.push_back(&rows[item.pos]);
-  return sorted;
+  const uint32_t r = index32(runs.size());
+  runs.push_back({by, 1, kNone});
+  (named.last == kNone ? named.first : runs[named.last].next) = r;
+  named.last = r;
 }
 
-struct TextKeyOf {
-  using Table = TextTable;
-  std::string operator()(const types::Verification& v) const { return v.String(); }
-};
+bool verificationLess(const types::Verification& a, const types::Verification& b) {
+  if (a.Series != b.Series) return a.Series < b.Series;
+  return a.Number < b.Number;
+}
 
 bool everySeriesOneByte(const types::LedgerAccount& account) {
   for (const LedgerAccountRow& row : account.Rows) {
@@ -202,186 +201,216 @@ bool everySeriesOneByte(const types::LedgerAccount& account) {
   return true;
 }
 
-// Orders the lines ascending by series bytes, then number; lines of one
-// verification keep their file order.
-std::vector<const LedgerAccountRow*> sortRows(const std::vector<LedgerAccountRow>& rows) {
-  std::vector<const LedgerAccountRow*> sorted;
-  sorted.reserve(rows.size());
-  for (const LedgerAccountRow& r : rows) sorted.push_back(&r);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const LedgerAccountRow* a, const LedgerAccountRow* b) {
-    return verificationLess(a->Verification, b->Verification);
+// sortRows: the positions of the lines ascending by series bytes, then
+// number; lines of one verification keep their file order. One-byte
+// series sort on keys taken out of the lines once.
+std::vector<uint32_t> sortRows(const std::vector<LedgerAccountRow>& rows, bool one_byte) {
+  std::vector<uint32_t> order;
+  order.reserve(rows.size());
+  if (one_byte) {
+    struct Item {
+      int64_t number;
+      uint32_t pos;
+      unsigned char series;
+    };
+    std::vector<Item> items;
+    items.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      items.push_back({rows[i].Verification.Number, index32(i),
+                       static_cast<unsigned char>(rows[i].Verification.Series[0])});
+    }
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+      if (a.series != b.series) return a.series < b.series;
+      if (a.number != b.number) return a.number < b.number;
+      return a.pos < b.pos;
+    });
+    for (const Item& item : items) order.push_back(item.pos);
+    return order;
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) order.push_back(index32(i));
+  std::stable_sort(order.begin(), order.end(), [&rows](uint32_t a, uint32_t b) {
+    return verificationLess(rows[a].Verification, rows[b].Verification);
   });
-  return sorted;
+  return order;
 }
 
-}  // namespace
-
-namespace {
-
-// Groups the lines of `account` by unit key; Account is a const or a
-// movable LedgerAccount, whose lines are copied or moved.
-template <class Account>
-std::map<std::string, types::LedgerAccount> groupByUnit(Account& account) {
-  std::map<std::string, types::LedgerAccount> out;
-  // An account has few distinct unit texts but many lines, so each text is
-  // lower-cased and looked up in `out` once; later lines with the same text
-  // find their entry by one hash lookup, and a run of lines with the same
-  // text by one comparison. Absent and empty texts share the key "".
-  // Each line's unit is found and counted first, so that every unit's
-  // lines get their room at once; then the lines go there, with no vector
-  // growing.
-  struct Unit {
-    types::LedgerAccount* account;
-    std::size_t lines;
-  };
-  std::vector<Unit> units;
-  std::unordered_map<std::string, std::size_t> byText;  // index into units
-  std::unordered_map<const types::LedgerAccount*, std::size_t> indexOf;
-  std::vector<std::size_t> unitOf;                       // per line
-  unitOf.reserve(account.Rows.size());
-  const std::string* lastText = nullptr;
-  std::size_t last = 0;
-  static const std::string kNone;
-  for (const LedgerAccountRow& row : account.Rows) {
-    const std::string& text = row.OrganizationUnit ? *row.OrganizationUnit : kNone;
-    if (lastText == nullptr || *lastText != text) {
-      auto [cached, isNew] = byText.try_emplace(text, 0);
-      if (isNew) {
-        auto [it, inserted] = out.try_emplace(LowerCase(text));
-        if (inserted) {
-          it->second.Name = account.Name;
-          it->second.AccountNumber = account.AccountNumber;
-        }
-        // Texts that lower-case alike share the unit, and its entry.
-        auto [index, fresh] = indexOf.try_emplace(&it->second, units.size());
-        if (fresh) units.push_back({&it->second, 0});
-        cached->second = index->second;
-      }
-      last = cached->second;
-      lastText = &cached->first;
-    }
-    unitOf.push_back(last);
-    ++units[last].lines;
-  }
-  for (const Unit& u : units) u.account->Rows.reserve(u.lines);
-  for (std::size_t i = 0; i < account.Rows.size(); ++i) {
-    types::LedgerAccount& unit = *units[unitOf[i]].account;
-    if constexpr (std::is_const_v<Account>) {
-      unit.Rows.push_back(account.Rows[i]);
-    } else {
-      unit.Rows.push_back(std::move(account.Rows[i]));
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
-std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccount& account) {
-  return groupByUnit(account);
-}
-
-std::map<std::string, types::LedgerAccount> PerOrgUnit(types::LedgerAccount&& account) {
-  auto out = groupByUnit(account);
-  // The moved-from lines' room goes back to the allocator, for the units'
-  // tables to use, instead of waiting for the account's end.
-  std::vector<LedgerAccountRow>().swap(account.Rows);
-  return out;
-}
-
-namespace {
-
-template <class KeyOf>
-Validation validate(const types::LedgerAccount& account, KeyOf keyOf) {
-  std::vector<const LedgerAccountRow*> rows =
-      std::is_same_v<KeyOf, LetterKeyOf> ? sortRowsByLetter(account.Rows) : sortRows(account.Rows);
+template <class Key>
+Validation validate(const types::LedgerAccount& account) {
+  const std::vector<LedgerAccountRow>& lines = account.Rows;
+  std::vector<uint32_t> rows = sortRows(lines, std::is_same_v<Key, LetterKey>);
   std::reverse(rows.begin(), rows.end());
 
-  // Every key is a line's own or one that a line names.
-  std::size_t most = rows.size();
-  for (const LedgerAccountRow* row : rows) {
-    if (__builtin_add_overflow(most, row->LinkedVerifications.size(), &most)) throw std::bad_alloc();
-  }
-  typename KeyOf::Table table(most);
-  // own[i] is the entry under the key of rows[i].
-  std::vector<Entry*> own;
-  own.reserve(rows.size());
+  KeyTable<Key> table(rows.size());
+  std::vector<Entry> entries;  // by entry number
+  entries.reserve(rows.size());
+  std::vector<uint32_t> own(rows.size());  // own[i]: the entry of rows[i]
+  std::vector<Run> runs;
 
   // Pass 1: the first line of a verification in processing order gives the
   // entry its fields; the amounts of all its lines are summed.
-  for (const LedgerAccountRow* row : rows) {
-    auto [entry, inserted] = table.tryEmplace(keyOf(row->Verification));
-    Entry& e = *entry;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const LedgerAccountRow& row = lines[rows[i]];
+    const auto [e, inserted] = table.insert(Key::of(row.Verification));
     if (inserted) {
-      e.line = row;
-      e.Debet = row->Debet;
-      e.Kredit = row->Kredit;
+      entries.push_back({row.Debet, row.Kredit, rows[i], kNone, kNone});
     } else {
-      e.Debet = satAdd(e.Debet, row->Debet);
-      e.Kredit = satAdd(e.Kredit, row->Kredit);
+      entries[e].Debet = satAdd(entries[e].Debet, row.Debet);
+      entries[e].Kredit = satAdd(entries[e].Kredit, row.Kredit);
     }
-    own.push_back(&e);
+    own[i] = e;
   }
 
   // Pass 2: every line that names verifications nets its own amounts
-  // against theirs.
+  // against theirs. Entries are reached by number: a new entry may move
+  // them all.
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const LedgerAccountRow& row = *rows[i];
-    Entry& self = *own[i];
+    const LedgerAccountRow& row = lines[rows[i]];
+    const uint32_t self = own[i];
     if (row.LinkedVerifications.empty()) continue;
     if (row.Debet == 0 && row.Kredit == 0) continue;
-    if (self.Debet == 0 && self.Kredit == 0) continue;
+    if (entries[self].Debet == 0 && entries[self].Kredit == 0) continue;
     int64_t debet = row.Debet;
     int64_t kredit = row.Kredit;
     for (const types::Verification& ref : row.LinkedVerifications) {
-      Entry& linked = *table.tryEmplace(keyOf(ref)).first;  // zero record when new
+      const auto [l, inserted] = table.insert(Key::of(ref));
+      if (inserted) entries.emplace_back();  // the zero record
+      Entry& linked = entries[l];
       if (linked.Debet != 0 && kredit != 0) {
         net(linked.Debet, kredit);
       } else if (linked.Kredit != 0 && debet != 0) {
         net(linked.Kredit, debet);
       }
-      linked.namedBy.push_back(&self);
+      addContributor(linked, self, runs);
     }
     // The line's own remainder replaces the entry, whatever stood there.
-    self.line = &row;
-    self.Debet = debet;
-    self.Kredit = kredit;
+    entries[self].line = rows[i];
+    entries[self].Debet = debet;
+    entries[self].Kredit = kredit;
   }
 
-  // Pass 3: every entry with an amount left is a fault. The entries are
-  // ordered by pointer first, so that sorting moves no FaultyOutlay.
-  std::vector<const Entry*> left;
-  table.forEach([&left](const Entry& e) {
-    if (e.Debet != 0 || e.Kredit != 0) left.push_back(&e);
-  });
-  // Netting never gives a zero record an amount, so every entry left points
-  // at a line; the empty verification stands in should one not.
-  static const types::Verification kNoVerification;
-  auto verificationOf = [](const Entry* e) -> const types::Verification& {
-    return e->line != nullptr ? e->line->Verification : kNoVerification;
+  // Pass 3: every entry with an amount left is a fault, in ascending
+  // order of its verification. Netting never gives a zero record an
+  // amount, so every entry left carries a line.
+  std::vector<uint32_t> left;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    if ((entries[e].Debet != 0 || entries[e].Kredit != 0) && entries[e].line != kNone) {
+      left.push_back(static_cast<uint32_t>(e));
+    }
+  }
+  auto verificationOf = [&](uint32_t e) -> const types::Verification& {
+    return lines[entries[e].line].Verification;
   };
-  std::sort(left.begin(), left.end(), [&](const Entry* a, const Entry* b) {
-    return verificationLess(verificationOf(a), verificationOf(b));
-  });
+  std::sort(left.begin(), left.end(),
+            [&](uint32_t a, uint32_t b) { return verificationLess(verificationOf(a), verificationOf(b)); });
   Validation v;
+  std::vector<std::size_t> firstRun;  // per fault, into v.runs
+  firstRun.reserve(left.size());
+  for (const uint32_t e : left) {
+    firstRun.push_back(v.runs.size());
+    for (uint32_t r = entries[e].first; r != kNone; r = runs[r].next) {
+      v.runs.push_back({verificationOf(runs[r].by), runs[r].count});
+    }
+  }
   v.faults.reserve(left.size());
-  for (const Entry* e : left) {
-    FaultyOutlay& f = v.faults.emplace_back();
-    if (e->line != nullptr) f.Row = *e->line;
-    f.Row.Debet = e->Debet;
-    f.Row.Kredit = e->Kredit;
-    f.ContributingVerifications.reserve(e->namedBy.size());
-    for (const Entry* by : e->namedBy) f.ContributingVerifications.push_back(by->line->Verification);
+  for (std::size_t f = 0; f < left.size(); ++f) {
+    const Entry& e = entries[left[f]];
+    FaultyOutlay& fault = v.faults.emplace_back();
+    fault.Row = lines[e.line];
+    fault.Row.Debet = e.Debet;
+    fault.Row.Kredit = e.Kredit;
+    const std::size_t end = f + 1 < left.size() ? firstRun[f + 1] : v.runs.size();
+    fault.ContributingVerifications =
+        Contributors(std::span<const ContributorRun>(v.runs).subspan(firstRun[f], end - firstRun[f]));
   }
   v.ok = v.faults.empty();
   return v;
 }
 
+// Lets the system take back the whole pages of [from, to), which hold
+// lines already copied elsewhere and never read again. The memory stays
+// allocated (it reads as zeros), so freeing it later is as usual.
+void releasePages(const void* from, const void* to) {
+  static const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return;
+  const auto page = static_cast<uintptr_t>(page_size);
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+// Groups the lines of `account` by unit key in one walk that finds each
+// line's unit, then one that copies the lines there, every unit's room
+// reserved at once. An account has few distinct unit texts but many lines,
+// so each text is lower-cased and looked up by key once; later lines with
+// the same text find their unit by one keyed-hash lookup, and a run of
+// lines with the same text by one comparison. Absent and empty texts share
+// the key "". With `release`, the account's lines are let go of behind
+// the copy.
+std::map<std::string, types::LedgerAccount> groupByUnit(const types::LedgerAccount& account, bool release) {
+  const std::vector<LedgerAccountRow>& rows = account.Rows;
+  std::map<std::string, uint32_t> byKey;  // unit key to unit number
+  std::unordered_map<std::string_view, uint32_t, KeyedTextHash> byText;
+  std::vector<std::size_t> counts;  // lines per unit
+  std::vector<uint32_t> unitOf;     // per line
+  unitOf.reserve(rows.size());
+  std::string_view lastText;
+  uint32_t last = kNone;
+  for (const LedgerAccountRow& row : rows) {
+    const std::string_view text = *row.OrganizationUnit;
+    if (last == kNone || lastText != text) {
+      auto [cached, isNew] = byText.try_emplace(text, 0);
+      if (isNew) {
+        // Texts that lower-case alike share the unit.
+        const auto [unit, fresh] = byKey.try_emplace(LowerCase(text), index32(counts.size()));
+        if (fresh) counts.push_back(0);
+        cached->second = unit->second;
+      }
+      last = cached->second;
+      lastText = text;
+    }
+    unitOf.push_back(last);
+    ++counts[last];
+  }
+
+  std::map<std::string, types::LedgerAccount> out;
+  std::vector<types::LedgerAccount*> units(counts.size());
+  for (const auto& [key, unit] : byKey) {
+    types::LedgerAccount& acc = out[key];
+    acc.Name = account.Name;
+    acc.AccountNumber = account.AccountNumber;
+    acc.Rows.reserve(counts[unit]);
+    units[unit] = &acc;
+  }
+  constexpr std::size_t kReleaseLines = std::size_t{1} << 14;
+  std::size_t released = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    units[unitOf[i]]->Rows.push_back(rows[i]);
+    if (release && i + 1 - released >= kReleaseLines) {
+      releasePages(rows.data() + released, rows.data() + i + 1);
+      released = i + 1;
+    }
+  }
+  return out;
+}
+
+static_assert(std::is_trivially_copyable_v<LedgerAccountRow> && std::is_trivially_destructible_v<LedgerAccountRow>,
+              "lines are copied as bytes and their room let go of without destroying them");
+
 }  // namespace
 
+std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccount& account) {
+  return groupByUnit(account, false);
+}
+
+std::map<std::string, types::LedgerAccount> PerOrgUnit(types::LedgerAccount&& account) {
+  auto out = groupByUnit(account, true);
+  std::vector<LedgerAccountRow>().swap(account.Rows);
+  return out;
+}
+
 Validation ValidateOutlays(const types::LedgerAccount& account) {
-  if (everySeriesOneByte(account)) return validate(account, LetterKeyOf{});
-  return validate(account, TextKeyOf{});
+  if (everySeriesOneByte(account)) return validate<LetterKey>(account);
+  return validate<TextKey>(account);
 }
 
 }  // namespace process

@@ -2,7 +2,10 @@
 #ifndef TALLYFOX_PROCESS_PROCESS_H_
 #define TALLYFOX_PROCESS_PROCESS_H_
 
+#include <cstdint>
+#include <iterator>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,24 +13,97 @@
 
 namespace process {
 
+// The verifications whose lines named one fault, in netting order, held as
+// runs of one verification named several times in a row: a line that
+// names the same verification a million times costs one run.
+struct ContributorRun {
+  types::Verification verification;
+  uint64_t count = 0;
+};
+
+// A list of Verification read through its runs.
+class Contributors {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = types::Verification;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const types::Verification*;
+    using reference = const types::Verification&;
+
+    iterator() = default;
+    iterator(const ContributorRun* run, uint64_t at) : run_(run), at_(at) {}
+    reference operator*() const { return run_->verification; }
+    pointer operator->() const { return &run_->verification; }
+    iterator& operator++() {
+      if (++at_ == run_->count) {
+        ++run_;
+        at_ = 0;
+      }
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const iterator&, const iterator&) = default;
+
+   private:
+    const ContributorRun* run_ = nullptr;
+    uint64_t at_ = 0;
+  };
+
+  Contributors() = default;
+  // `runs` hold counts of at least 1.
+  explicit Contributors(std::span<const ContributorRun> runs);
+
+  iterator begin() const { return {runs_.data(), 0}; }
+  iterator end() const { return {runs_.data() + runs_.size(), 0}; }
+  bool empty() const { return runs_.empty(); }
+  uint64_t size() const { return size_; }
+  std::span<const ContributorRun> runs() const { return runs_; }
+  std::vector<types::Verification> ToVector() const { return {begin(), end()}; }
+
+  // Element by element, whatever the runs.
+  friend bool operator==(const Contributors& a, const Contributors& b);
+
+ private:
+  std::span<const ContributorRun> runs_;
+  uint64_t size_ = 0;
+};
+
 // One verification left unsettled, with the verifications whose lines named
-// it, in netting order.
+// it, in netting order. Its views hold while the Validation it came from
+// and the account's Organization live.
 struct FaultyOutlay {
   types::LedgerAccountRow Row;
-  std::vector<types::Verification> ContributingVerifications;
+  Contributors ContributingVerifications;
 
   friend bool operator==(const FaultyOutlay&, const FaultyOutlay&) = default;
 };
 
+// What ValidateOutlays returns. It owns the runs that its faults' lists
+// view: moving keeps them in place, copying is not allowed.
 struct Validation {
   std::vector<FaultyOutlay> faults;  // ascending by (Series bytes, Number)
   bool ok = true;                    // faults.empty()
+  std::vector<ContributorRun> runs;  // what faults[i].ContributingVerifications view
+
+  Validation() = default;
+  Validation(Validation&&) = default;
+  Validation& operator=(Validation&&) = default;
+  Validation(const Validation&) = delete;
+  Validation& operator=(const Validation&) = delete;
 };
 
 // Splits the account by unit key (the lower-cased unit text). The map is
-// ordered by key bytes; every entry holds at least one line.
+// ordered by key bytes; every entry holds at least one line. The lines are
+// copies and view the same bytes as the account's.
 std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccount& account);
-// The same, moving the lines out of `account` instead of copying them.
+// The same, moving the lines out of `account`, whose room is let go of as
+// the lines leave it, so the two never take the room of both at once.
 std::map<std::string, types::LedgerAccount> PerOrgUnit(types::LedgerAccount&& account);
 
 // Nets every line that names verifications against them and returns what is

@@ -65,8 +65,6 @@ std::string LowerCase(std::string_view s) {
   return out;
 }
 
-std::string UnitKey(const std::optional<std::string>& unit) {
-  return unit ? LowerCase(*unit) : std::string();
-}
+std::string UnitKey(const types::OptionalText& unit) { return LowerCase(*unit); }
 
 }  // namespace process

@@ -2,9 +2,10 @@
 #ifndef TALLYFOX_PROCESS_UNIT_KEY_H_
 #define TALLYFOX_PROCESS_UNIT_KEY_H_
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "types/types.h"
 
 namespace process {
 
@@ -22,7 +23,7 @@ namespace process {
 std::string LowerCase(std::string_view s);
 
 // The key of a line's unit: an absent unit counts as empty text.
-std::string UnitKey(const std::optional<std::string>& unit);
+std::string UnitKey(const types::OptionalText& unit);
 
 }  // namespace process
 

@@ -55,7 +55,7 @@ SplitAccount splitAccountString(std::string_view account_cell) {
   return {account_cell.substr(0, space), account_cell.substr(space + 1)};
 }
 
-base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input,
+base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input, Store& store,
                                                           std::optional<int64_t> only_account,
                                                           const RefusedRowSink& on_refused) {
   std::string scratch;
@@ -67,7 +67,7 @@ base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input,
   if (!number.ok()) return {{}, std::move(number.error)};
 
   types::LedgerAccount account;
-  account.Name = std::string(split.name);
+  account.Name = input.quoted(0) ? store.Keep(split.name) : split.name;
   account.AccountNumber = number.value;
   if (only_account && *only_account != number.value) return {std::move(account), {}};
 
@@ -79,15 +79,33 @@ base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input,
   // refused lines reserves little, and what stays unused is given back.
   constexpr std::size_t kRowsAtOnce = std::size_t{1} << 16;
   account.Rows.reserve(std::min(input.size() - 2, kRowsAtOnce));
+  RawArray<types::Verification> refs;  // the account's flat array
   for (std::size_t i = 2; i < input.size(); ++i) {
     input.cells(i, cells, scratch);
-    // Built in place: a row is large, and most lines are rows.
-    if (auto err = readLedgerAccountRow(cells, account.Rows.emplace_back())) {
+    types::LedgerAccountRow& row = account.Rows.emplace_back();
+    if (auto err = readLedgerAccountRow(cells, row, refs)) {
       account.Rows.pop_back();
       if (on_refused && verificationIsRead(cells)) on_refused(i, *err);
+      continue;
+    }
+    // Unquoted cells live in scratch until the next line: the kept ones
+    // are copied to the store.
+    if (input.quoted(i)) {
+      row.Description = store.Keep(row.Description);
+      row.Project = store.Keep(row.Project);
+      row.OrganizationUnit = store.Keep(*row.OrganizationUnit);
     }
   }
   if (account.Rows.size() < account.Rows.capacity() / 2) account.Rows.shrink_to_fit();
+  // The array may have moved while it grew: the rows' spans are set again,
+  // each row's references following the previous row's.
+  std::size_t at = 0;
+  for (types::LedgerAccountRow& row : account.Rows) {
+    const std::size_t n = row.LinkedVerifications.size();
+    row.LinkedVerifications = {refs.data() + at, n};
+    at += n;
+  }
+  store.Keep(std::move(refs));
   return {std::move(account), {}};
 }
 

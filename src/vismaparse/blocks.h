@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "types/types.h"
 #include "vismaparse/dialect.h"
+#include "vismaparse/store.h"
 
 namespace vismaparse {
 
@@ -51,9 +52,11 @@ using RefusedRowSink = std::function<void(std::size_t line, const base::Error&)>
 // number. Rows come from the third line on; lines that fail are left out,
 // and those whose verification was read are handed to `on_refused` when it
 // is set, in order. With `only_account` set and another account number,
-// the account is checked the same way but its rows are not built.
+// the account is checked the same way but its rows are not built. The
+// account's texts view the sheet's bytes, or `store` for cells that had
+// to be unquoted; its references go to one flat array in `store`.
 base::Result<types::LedgerAccount> constructLedgerAccount(
-    const Lines& input, std::optional<int64_t> only_account = std::nullopt,
+    const Lines& input, Store& store, std::optional<int64_t> only_account = std::nullopt,
     const RefusedRowSink& on_refused = {});
 
 }  // namespace vismaparse

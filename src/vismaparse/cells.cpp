@@ -13,7 +13,7 @@ namespace {
 base::Result<types::Verification> referenceAt(std::string_view text, const ReferenceMatch& m) {
   auto number = parseInteger(text.substr(m.number_begin, m.number_end - m.number_begin));
   if (!number.ok()) return {{}, std::move(number.error)};
-  return {types::Verification{std::string(1, text[m.label]), number.value}, {}};
+  return {types::Verification{text.substr(m.label, 1), number.value}, {}};
 }
 
 base::Error amountError(std::string_view text, const char* what) {
@@ -50,16 +50,25 @@ base::Result<types::Verification> parseVerification(std::string_view text) {
   return referenceAt(text, *m);
 }
 
-base::Result<std::vector<types::Verification>> parseLinkedVerifications(std::string_view text) {
-  std::vector<types::Verification> refs;
+base::MaybeError appendLinkedVerifications(std::string_view text, RawArray<types::Verification>& refs) {
+  const std::size_t before = refs.size();
   std::size_t from = 0;
   while (const auto m = findReference(text, from)) {
     auto ref = referenceAt(text, *m);
-    if (!ref.ok()) return {{}, std::move(ref.error)};
-    refs.push_back(std::move(ref.value));
+    if (!ref.ok()) {
+      refs.Resize(before);
+      return std::move(ref.error);
+    }
+    refs.push_back(ref.value);
     from = m->number_end;
   }
-  return {std::move(refs), {}};
+  return {};
+}
+
+base::Result<std::vector<types::Verification>> parseLinkedVerifications(std::string_view text) {
+  RawArray<types::Verification> refs;
+  if (auto err = appendLinkedVerifications(text, refs)) return {{}, std::move(err)};
+  return {std::vector<types::Verification>(refs.data(), refs.data() + refs.size()), {}};
 }
 
 base::Result<int64_t> parseAmount(std::string_view text) {
@@ -94,7 +103,8 @@ base::Result<int64_t> parseAmount(std::string_view text) {
   return {amount, {}};
 }
 
-base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, types::LedgerAccountRow& row) {
+base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, types::LedgerAccountRow& row,
+                                      RawArray<types::Verification>& refs) {
   if (cells.size() < kRowCells || cells[VERIFICATION_INDEX].empty()) {
     return base::Error{"invalid input row"};
   }
@@ -109,25 +119,26 @@ base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, t
   if (!kredit.ok()) return cellError("Kredit", cells[KREDIT_INDEX], *kredit.error);
   auto date = parseDate(cells[DATE_INDEX]);
   if (!date.ok()) return cellError("Datum", cells[DATE_INDEX], *date.error);
-  auto linked = parseLinkedVerifications(cells[DESCRIPTION_INDEX]);
-  if (!linked.ok()) return cellError("Text", cells[DESCRIPTION_INDEX], *linked.error);
+  const std::size_t first_ref = refs.size();
+  if (auto err = appendLinkedVerifications(cells[DESCRIPTION_INDEX], refs)) {
+    return cellError("Text", cells[DESCRIPTION_INDEX], *err);
+  }
 
-  row.Verification = std::move(verification.value);
+  row.Verification = verification.value;
   row.Date = date.value;
-  row.Description.assign(cells[DESCRIPTION_INDEX]);
-  row.Project.assign(cells[PROJECT_INDEX]);
-  row.OrganizationUnit.emplace(cells[KOSTNADSSTALLE_INDEX]);
-  row.LinkedVerifications = std::move(linked.value);
-  row.LinkedInvoices.clear();
+  row.Description = cells[DESCRIPTION_INDEX];
+  row.Project = cells[PROJECT_INDEX];
+  row.OrganizationUnit = cells[KOSTNADSSTALLE_INDEX];
+  row.LinkedVerifications = {refs.data() + first_ref, refs.size() - first_ref};
   row.Debet = debet.value;
   row.Kredit = kredit.value;
   return {};
 }
 
 base::Result<types::LedgerAccountRow> constructLedgerAccountRow(
-    std::span<const std::string_view> cells) {
+    std::span<const std::string_view> cells, RawArray<types::Verification>& refs) {
   types::LedgerAccountRow row;
-  if (auto err = readLedgerAccountRow(cells, row)) return {{}, std::move(*err)};
+  if (auto err = readLedgerAccountRow(cells, row, refs)) return {{}, std::move(*err)};
   return {std::move(row), {}};
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "types/types.h"
+#include "vismaparse/buffer.h"
 
 namespace vismaparse {
 
@@ -31,12 +32,18 @@ inline constexpr std::size_t kRowCells = KREDIT_INDEX + 1;
 // cell's error in the order verification, debit, credit, date,
 // description, led by the cell's column heading and its quoted text:
 // `Kredit "1 234,50": parse integer: parsing "1 234": invalid syntax`.
+// The row's texts view `cells`; its references are appended to `refs`
+// (the account's flat array), and its LinkedVerifications views them
+// there: it holds until `refs` grows. On an error `refs` is as before.
+// The array grows by realloc, so a line of a million references never
+// holds an old and a new copy of them at once.
 base::Result<types::LedgerAccountRow> constructLedgerAccountRow(
-    std::span<const std::string_view> cells);
+    std::span<const std::string_view> cells, RawArray<types::Verification>& refs);
 
 // The same into `row`, for building rows where they are kept; on an error
 // `row` holds what was set before it.
-base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, types::LedgerAccountRow& row);
+base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, types::LedgerAccountRow& row,
+                                      RawArray<types::Verification>& refs);
 
 // Whether a line's verification is read: at least 12 cells and a
 // verification cell that holds a reference. Lines without one (opening
@@ -49,6 +56,8 @@ base::Result<types::Verification> parseVerification(std::string_view text);
 // Every non-overlapping reference from left to right; a number beyond the
 // 64-bit range fails the whole text.
 base::Result<std::vector<types::Verification>> parseLinkedVerifications(std::string_view text);
+// The same appended to `refs`; on an error `refs` is as before.
+base::MaybeError appendLinkedVerifications(std::string_view text, RawArray<types::Verification>& refs);
 
 // Hundredths: "3,50" is 350, "3,5" is 350, "-3,50" is -350 (the sign counts
 // for the whole amount); without a comma a whole number of units, "1200" is

@@ -90,6 +90,9 @@ class Lines {
 
   // Where line i starts in the sheet's bytes.
   std::size_t offset(std::size_t i) const { return sheet_->start(first_ + i); }
+  // Whether line i has a cell that opens with '"': its cells are views
+  // into the caller's scratch, not into the sheet.
+  bool quoted(std::size_t i) const { return (sheet_->lines[first_ + i] & Sheet::kQuoted) != 0; }
   // Whether cell 0 of line i holds any text, as the read found it.
   bool firstCellHasText(std::size_t i) const {
     return (sheet_->lines[first_ + i] & Sheet::kFirstCellText) != 0;

@@ -1,17 +1,17 @@
 #include "vismaparse/load.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "log/log.h"
 #include "vismaparse/blocks.h"
 #include "vismaparse/dialect.h"
 #include "vismaparse/file.h"
 #include "vismaparse/mapped.h"
+#include "vismaparse/store.h"
 
 namespace vismaparse {
 namespace {
@@ -52,15 +52,21 @@ class LineNumbers {
   uint64_t line_ = 1;
 };
 
-void logBlockError(const base::Error& err) { diag::Error(kBlockErrorMessage, err.message); }
+// What an Organization of a load owns. The mapping is destroyed last, once
+// nothing views it.
+struct Held {
+  std::unique_ptr<MappedFile> map;
+  Bytes bytes;
+  Store store;
+};
 
-}  // namespace
-
-base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& options,
-                                             const BlockErrorSink& on_block_error) {
+// The load of `bytes`; on success the Organization takes `map` too.
+base::Result<types::Organization> load(std::unique_ptr<MappedFile>& map, Bytes bytes, const LoadOptions& options,
+                                       const BlockErrorSink& on_block_error) {
   auto sheet = readSheet(std::move(bytes));
   if (!sheet.ok()) return {{}, std::move(sheet.error)};
 
+  auto held = std::make_shared<Held>();
   const Lines body = trimHeaders(Lines(sheet.value));
   types::Organization org;
   LineNumbers numbers(sheet.value);
@@ -83,7 +89,7 @@ base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& opt
       released = at;
     }
     block_start = low;
-    auto account = constructLedgerAccount(body.sub(low, high - low), options.only_account, on_refused);
+    auto account = constructLedgerAccount(body.sub(low, high - low), held->store, options.only_account, on_refused);
     if (!account.ok()) {
       on_block_error(*account.error);
       continue;
@@ -91,7 +97,19 @@ base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& opt
     if (options.only_account && account.value.AccountNumber != *options.only_account) continue;
     org.Accounts.push_back(std::move(account.value));
   }
+  // The index of lines is done with; the bytes it indexed stay.
+  held->bytes = std::move(sheet.value.bytes);
+  held->map = std::move(map);
+  org.Storage = std::move(held);
   return {std::move(org), {}};
+}
+
+}  // namespace
+
+base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& options,
+                                             const BlockErrorSink& on_block_error) {
+  std::unique_ptr<MappedFile> none;
+  return load(none, std::move(bytes), options, on_block_error);
 }
 
 base::Result<types::Organization> loadFile(int fd, const std::string& path,
@@ -104,14 +122,15 @@ base::Result<types::Organization> loadFile(int fd, const std::string& path,
   if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && before.st_size > 0 &&
       ::lseek(fd, 0, SEEK_CUR) == 0 &&
       static_cast<unsigned long long>(before.st_size) <= std::numeric_limits<std::size_t>::max()) {
-    MappedFile map;
-    if (map.Map(fd, static_cast<std::size_t>(before.st_size))) {
+    auto map = std::make_unique<MappedFile>();
+    if (map->Map(fd, static_cast<std::size_t>(before.st_size))) {
       if (after_map) after_map();
-      auto org = loadBuffer(Bytes::Mapped(map.data(), map.size()), options, on_block_error);
-      // The accounts hold copies of their texts: the mapping is done with.
-      // What was read is the file only if the file stayed as it was.
+      const MappedFile* mapped = map.get();
+      auto org = load(map, Bytes::Mapped(mapped->data(), mapped->size()), options, on_block_error);
+      // What was read is the file only if the file stayed as it was. The
+      // mapping is the Organization's now, or still `map` on an error.
       struct stat after {};
-      if (map.LostPages() || ::fstat(fd, &after) != 0 || !sameFile(before, after)) {
+      if (mapped->LostPages() || ::fstat(fd, &after) != 0 || !sameFile(before, after)) {
         if (options.refused) options.refused->clear();
         return {{}, base::Error{"read " + path + ": file changed while it was being read"}};
       }
@@ -128,9 +147,17 @@ base::Result<types::Organization> LoadSheet(const std::string& path) {
 }
 
 base::Result<types::Organization> LoadSheet(const std::string& path, const LoadOptions& options) {
+  return LoadSheet(path, options, LoadDiagnostics{});
+}
+
+base::Result<types::Organization> LoadSheet(const std::string& path, const LoadOptions& options,
+                                            const LoadDiagnostics& diagnostics) {
+  const BlockErrorSink on_block_error = [&diagnostics](const base::Error& err) {
+    if (diagnostics.block_error) diagnostics.block_error(err);
+  };
   // Standard input is read like a file, under its own name "-"; it is not
   // the load's to close.
-  if (path == "-") return loadFile(STDIN_FILENO, path, options, logBlockError);
+  if (path == "-") return loadFile(STDIN_FILENO, path, options, on_block_error);
 
   auto fd = openFile(path);
   if (!fd.ok()) return {{}, std::move(fd.error)};
@@ -139,20 +166,16 @@ base::Result<types::Organization> LoadSheet(const std::string& path, const LoadO
   struct CloseAtEnd {
     int fd;
     const std::string& path;
+    const LoadDiagnostics& diagnostics;
     // The message of a failed close is built here, which may run out of
     // memory: that must reach the caller as std::bad_alloc, not end the
     // process in std::terminate as it would from a noexcept destructor.
     ~CloseAtEnd() noexcept(false) {
-      // Flushed at once: the report that follows the load goes to the same
-      // file through a buffer of its own, and this line must stay ahead of it.
-      if (const auto err = closeFile(fd, path)) {
-        std::printf("%s\n", err->message.c_str());
-        std::fflush(stdout);
-      }
+      if (const auto err = closeFile(fd, path); err && diagnostics.close_error) diagnostics.close_error(*err);
     }
-  } close_at_end{fd.value, path};
+  } close_at_end{fd.value, path, diagnostics};
 
-  return loadFile(fd.value, path, options, logBlockError);
+  return loadFile(fd.value, path, options, on_block_error);
 }
 
 }  // namespace vismaparse

@@ -14,14 +14,12 @@
 
 namespace vismaparse {
 
-// The message of the diagnostic for a block that cannot be read.
-inline constexpr std::string_view kBlockErrorMessage = "construct bookeeping account";
-
 // Called once per block that cannot be read, in file order, with its error.
 using BlockErrorSink = std::function<void(const base::Error&)>;
 
-// Reads `bytes` by the dialect and turns its blocks into accounts. Fails
-// only with the cell-count error, before any block is formed.
+// Reads `bytes` by the dialect and turns its blocks into accounts, which
+// then own `bytes`. Fails only with the cell-count error, before any block
+// is formed.
 base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& options,
                                              const BlockErrorSink& on_block_error);
 
@@ -29,8 +27,10 @@ base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& opt
 // in errors. A non-empty regular file at its start is mapped, anything
 // else (pipes, terminals, files that tell no size) is read.
 // A mapped file that shrinks or is written while it is read fails with
-// "read PATH: file changed while it was being read". `after_map`, when
-// set, runs once the file is mapped (tests change the file there).
+// "read PATH: file changed while it was being read". The mapping, and its
+// guard against a file that shrinks, live as long as the Organization.
+// `after_map`, when set, runs once the file is mapped (tests change the
+// file there).
 base::Result<types::Organization> loadFile(int fd, const std::string& path,
                                            const LoadOptions& options,
                                            const BlockErrorSink& on_block_error,

@@ -4,8 +4,10 @@
 #define TALLYFOX_VISMAPARSE_VISMAPARSE_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -32,11 +34,28 @@ struct LoadOptions {
   std::vector<RefusedLine>* refused = nullptr;
 };
 
+// The message under which a block that cannot be read is reported.
+inline constexpr std::string_view kBlockErrorMessage = "construct bookeeping account";
+
+// Where a load hands its diagnostics, each when it arises; the load itself
+// writes nothing. An empty function drops them.
+struct LoadDiagnostics {
+  // A block that could not be read and was skipped, in file order.
+  std::function<void(const base::Error&)> block_error;
+  // The file could not be closed after the read; the result stands. It
+  // comes after every block error.
+  std::function<void(const base::Error&)> close_error;
+};
+
 // Reads the export at `path`; the path "-" reads standard input to its end
 // (a file named "-" is reached as "./-"). On failure the Organization is
-// empty and the error is the opening, reading or cell-count error.
+// empty and the error is the opening, reading or cell-count error. The
+// Organization owns the bytes its records view (a mapped file stays mapped
+// while it lives).
 base::Result<types::Organization> LoadSheet(const std::string& path);
 base::Result<types::Organization> LoadSheet(const std::string& path, const LoadOptions& options);
+base::Result<types::Organization> LoadSheet(const std::string& path, const LoadOptions& options,
+                                            const LoadDiagnostics& diagnostics);
 
 }  // namespace vismaparse
 

@@ -1,0 +1,32 @@
+#include "vismaparse/store.h"
+
+#include <cstring>
+
+namespace vismaparse {
+
+std::string_view Store::Keep(std::string_view text) {
+  if (text.empty()) return std::string_view("", 0);
+  if (text.size() > left_) {
+    // A text larger than a block gets a block of its own, so a huge cell
+    // costs its size once and the current block stays in use.
+    if (text.size() > kBlock / 4) {
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+      std::memcpy(blocks_.back().get(), text.data(), text.size());
+      return {blocks_.back().get(), text.size()};
+    }
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+    free_ = blocks_.back().get();
+    left_ = kBlock;
+  }
+  std::memcpy(free_, text.data(), text.size());
+  const std::string_view kept(free_, text.size());
+  free_ += text.size();
+  left_ -= text.size();
+  return kept;
+}
+
+void Store::Keep(RawArray<types::Verification> refs) {
+  if (!refs.empty()) refs_.push_back(std::move(refs));
+}
+
+}  // namespace vismaparse
