@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <string>
 
@@ -31,14 +32,18 @@ TEST(AppendAmount, UnitsPointTwoDigits) {
   }
 }
 
+// Contributor lists as runs of one, kept for the whole test program.
 process::FaultyOutlay fault(const char* series, int64_t number, const char* description, int64_t debet,
-                            int64_t kredit, std::vector<types::Verification> by) {
+                            int64_t kredit, const std::vector<types::Verification>& by) {
+  static std::deque<std::vector<process::ContributorRun>> kept;
+  auto& runs = kept.emplace_back();
+  for (const types::Verification& v : by) runs.push_back({v, 1});
   process::FaultyOutlay f;
   f.Row.Verification = {series, number};
   f.Row.Description = description;
   f.Row.Debet = debet;
   f.Row.Kredit = kredit;
-  f.ContributingVerifications = std::move(by);
+  f.ContributingVerifications = process::Contributors(runs);
   return f;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kept.h"
 #include "process/process.h"
 
 namespace {
@@ -12,10 +13,10 @@ namespace {
 types::LedgerAccountRow line(types::Verification v, int64_t debet, int64_t kredit,
                              std::vector<types::Verification> names = {}) {
   types::LedgerAccountRow r;
-  r.Verification = std::move(v);
+  r.Verification = v;
   r.Description = "Utlägg";
   r.OrganizationUnit = "Lager";
-  r.LinkedVerifications = std::move(names);
+  r.LinkedVerifications = testing_kept::kept(std::move(names));
   r.Debet = debet;
   r.Kredit = kredit;
   return r;

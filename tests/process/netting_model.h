@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <utf8proc.h>
@@ -56,6 +58,25 @@ inline void NettingStep(int64_t& old, int64_t& adjustment) {
 inline bool VerificationLess(const types::Verification& a, const types::Verification& b) {
   if (a.Series != b.Series) return a.Series < b.Series;
   return a.Number < b.Number;
+}
+
+// A Validation of `faults` (each a row and its contributors), whose lists
+// are held one verification to a run.
+inline process::Validation MakeValidation(
+    const std::vector<std::pair<types::LedgerAccountRow, std::vector<types::Verification>>>& faults) {
+  process::Validation out;
+  std::vector<std::size_t> first;
+  for (const auto& [row, by] : faults) {
+    first.push_back(out.runs.size());
+    for (const types::Verification& v : by) out.runs.push_back({v, 1});
+  }
+  first.push_back(out.runs.size());
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    const std::span<const process::ContributorRun> runs(out.runs.data() + first[i], first[i + 1] - first[i]);
+    out.faults.push_back({faults[i].first, process::Contributors(runs)});
+  }
+  out.ok = out.faults.empty();
+  return out;
 }
 
 inline process::Validation ValidateOutlays(const types::LedgerAccount& account) {
@@ -108,7 +129,7 @@ inline process::Validation ValidateOutlays(const types::LedgerAccount& account) 
 
   // Pass 3: every entry with an amount left, with the verifications of the
   // entries that named it as they stand now.
-  process::Validation out;
+  std::vector<std::pair<types::LedgerAccountRow, std::vector<types::Verification>>> faults;
   for (const auto& [key, entry] : verifications) {
     if (entry.Debet == 0 && entry.Kredit == 0) continue;
     std::vector<types::Verification> contributingVerfs;
@@ -116,14 +137,12 @@ inline process::Validation ValidateOutlays(const types::LedgerAccount& account) 
     if (bls != contributions.end()) {
       for (const std::string& by : bls->second) contributingVerfs.push_back(verifications.at(by).Verification);
     }
-    out.faults.push_back({entry, contributingVerfs});
+    faults.push_back({entry, contributingVerfs});
   }
-  std::stable_sort(out.faults.begin(), out.faults.end(),
-                   [](const process::FaultyOutlay& a, const process::FaultyOutlay& b) {
-                     return VerificationLess(a.Row.Verification, b.Row.Verification);
-                   });
-  out.ok = out.faults.empty();
-  return out;
+  std::stable_sort(faults.begin(), faults.end(), [](const auto& a, const auto& b) {
+    return VerificationLess(a.first.Verification, b.first.Verification);
+  });
+  return MakeValidation(faults);
 }
 
 // Lower-casing of a unit text: pure ASCII has only A-Z changed; otherwise
@@ -170,7 +189,7 @@ inline std::string LowerCase(std::string_view s) {
 inline std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccount& account) {
   std::map<std::string, types::LedgerAccount> out;
   for (const types::LedgerAccountRow& row : account.Rows) {
-    const std::string unit = LowerCase(row.OrganizationUnit ? *row.OrganizationUnit : std::string());
+    const std::string unit = LowerCase(*row.OrganizationUnit);  // empty when absent
     if (out.find(unit) == out.end()) out[unit] = types::LedgerAccount{account.Name, account.AccountNumber, {}};
     out[unit].Rows.push_back(row);
   }

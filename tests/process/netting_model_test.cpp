@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kept.h"
 #include "netting_model.h"
 #include "process/process.h"
 #include "process/unit_key.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using netting_model::kMax;
+using testing_kept::kept;
 using netting_model::kMin;
 
 // One line of a test account; the other fields follow from its position.
@@ -34,8 +36,8 @@ struct Line {
   std::optional<std::string> unit;
 };
 
-// Every line gets its own date, description, project and (for some) an
-// invoice, so a result that carries the wrong line's fields shows.
+// Every line gets its own date, description and project, so a result that
+// carries the wrong line's fields shows.
 types::LedgerAccount build(const std::vector<Line>& lines) {
   types::LedgerAccount acc{"Utlägg", 2820, {}};
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -43,13 +45,10 @@ types::LedgerAccount build(const std::vector<Line>& lines) {
     types::LedgerAccountRow r;
     r.Verification = {l.series, l.number};
     r.Date = {2026, static_cast<int>(i % 12) + 1, static_cast<int>(i % 28) + 1};
-    r.Description = "line ";
-    r.Description += std::to_string(i);
-    r.Project = "P";
-    r.Project += std::to_string(i);
-    r.OrganizationUnit = l.unit;
-    r.LinkedVerifications = l.names;
-    if (i % 7 == 3) r.LinkedInvoices.push_back({static_cast<int64_t>(i)});
+    r.Description = kept("line " + std::to_string(i));
+    r.Project = kept("P" + std::to_string(i));
+    r.OrganizationUnit = l.unit ? types::OptionalText(kept(*l.unit)) : types::OptionalText();
+    r.LinkedVerifications = kept(l.names);
     r.Debet = l.debet;
     r.Kredit = l.kredit;
     acc.Rows.push_back(r);
@@ -100,7 +99,8 @@ std::string show(const process::Validation& v) {
   os << "  ok=" << v.ok << "\n";
   for (const process::FaultyOutlay& f : v.faults) {
     os << "  " << show(f.Row.Verification) << " debet=" << show(f.Row.Debet) << " kredit=" << show(f.Row.Kredit)
-       << " fields of " << text::Quote(f.Row.Description) << " by " << show(f.ContributingVerifications) << "\n";
+       << " fields of " << text::Quote(f.Row.Description) << " by " << show(f.ContributingVerifications.ToVector())
+       << "\n";
   }
   return os.str();
 }
@@ -290,14 +290,14 @@ class FixedNettingTest : public testing::TestWithParam<Case> {};
 TEST_P(FixedNettingTest, ModelAndImplementationGiveTheExpectedFaults) {
   const Case& c = GetParam();
   const types::LedgerAccount acc = build(c.lines);
-  process::Validation want;
+  std::vector<std::pair<types::LedgerAccountRow, std::vector<types::Verification>>> faults;
   for (const Fault& f : c.want) {
     types::LedgerAccountRow row = acc.Rows[f.from];
     row.Debet = f.debet;
     row.Kredit = f.kredit;
-    want.faults.push_back({row, f.by});
+    faults.push_back({row, f.by});
   }
-  want.ok = want.faults.empty();
+  const process::Validation want = netting_model::MakeValidation(faults);
   const process::Validation model = netting_model::ValidateOutlays(acc);
   EXPECT_TRUE(model.faults == want.faults && model.ok == want.ok) << "model:\n"
                                                                   << show(model) << "expected:\n"
@@ -312,7 +312,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FixedNettingTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The line's position in the account it came from ("line 7" -> 7).
-std::size_t positionOf(const types::LedgerAccountRow& row) { return std::stoul(row.Description.substr(5)); }
+std::size_t positionOf(const types::LedgerAccountRow& row) {
+  return std::stoul(std::string(row.Description.substr(5)));
+}
 
 TEST(NettingModelTest, RandomAccountsGroupAsTheModel) {
   const uint64_t n = seeds() / 8;

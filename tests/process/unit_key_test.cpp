@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kept.h"
 #include "process/process.h"
 #include "process/unit_key.h"
 
@@ -81,14 +82,14 @@ TEST(LowerCase, SecondPassOnlyWhereACharacterWasFormed) {
 
 TEST(UnitKey, AbsentCountsAsEmpty) {
   EXPECT_EQ(process::UnitKey(std::nullopt), "");
-  EXPECT_EQ(process::UnitKey(std::string()), "");
-  EXPECT_EQ(process::UnitKey(std::string("Lager ")), "lager ");  // no trimming
+  EXPECT_EQ(process::UnitKey(""), "");
+  EXPECT_EQ(process::UnitKey("Lager "), "lager ");  // no trimming
 }
 
 types::LedgerAccountRow unitLine(int64_t number, std::optional<std::string> unit) {
   types::LedgerAccountRow r;
   r.Verification = {"A", number};
-  r.OrganizationUnit = std::move(unit);
+  r.OrganizationUnit = unit ? types::OptionalText(testing_kept::kept(*unit)) : types::OptionalText();
   r.Kredit = 100 * number;
   return r;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kept.h"
 #include "process/process.h"
 
 namespace {
@@ -48,10 +49,12 @@ types::LedgerAccount account(const std::vector<Line>& lines) {
     types::LedgerAccountRow r;
     r.Verification = ver(lines[i].ver);
     r.Date = {2026, 3, static_cast<int>(i % 28) + 1};
-    r.Description = "line " + std::to_string(i);
-    r.Project = "P" + std::to_string(i);
+    r.Description = testing_kept::kept("line " + std::to_string(i));
+    r.Project = testing_kept::kept("P" + std::to_string(i));
     r.OrganizationUnit = "Lager";
-    for (const std::string& n : lines[i].names) r.LinkedVerifications.push_back(ver(n));
+    std::vector<types::Verification> names;
+    for (const std::string& n : lines[i].names) names.push_back(ver(n));
+    r.LinkedVerifications = testing_kept::kept(std::move(names));
     r.Debet = lines[i].debet;
     r.Kredit = lines[i].kredit;
     acc.Rows.push_back(r);
@@ -59,7 +62,7 @@ types::LedgerAccount account(const std::vector<Line>& lines) {
   return acc;
 }
 
-std::vector<std::string> texts(const std::vector<types::Verification>& vs) {
+std::vector<std::string> texts(const process::Contributors& vs) {
   std::vector<std::string> out;
   for (const auto& v : vs) out.push_back(v.String());
   return out;

@@ -220,15 +220,21 @@ std::vector<std::string_view> Line() {
 
 TEST(ConstructLedgerAccountRow, FillsEveryField) {
   const auto cells = Line();
-  const auto got = constructLedgerAccountRow(cells);
+  RawArray<types::Verification> refs;
+  const auto got = constructLedgerAccountRow(cells, refs);
   ASSERT_TRUE(got.ok()) << got.error->message;
+  // The row views the cells, and its references in the account's array.
+  EXPECT_EQ(got.value.Description.data(), cells[DESCRIPTION_INDEX].data());
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_EQ(got.value.LinkedVerifications.data(), refs.data());
+  const types::Verification b7{"B", 7};
   types::LedgerAccountRow want;
   want.Verification = {"A", 12};
   want.Date = {2026, 1, 5};
   want.Description = "Refund of B7";
   want.Project = "P1";
   want.OrganizationUnit = "Ekonomi";
-  want.LinkedVerifications = {{"B", 7}};
+  want.LinkedVerifications = {&b7, 1};
   want.Debet = 350;
   want.Kredit = 5;
   EXPECT_EQ(got.value, want);
@@ -238,7 +244,8 @@ TEST(ConstructLedgerAccountRow, EmptyUnitStaysPresentAndLaterCellsAreIgnored) {
   auto cells = Line();
   cells[KOSTNADSSTALLE_INDEX] = "";
   cells.push_back("ignored");
-  const auto got = constructLedgerAccountRow(cells);
+  RawArray<types::Verification> refs;
+  const auto got = constructLedgerAccountRow(cells, refs);
   ASSERT_TRUE(got.ok());
   ASSERT_TRUE(got.value.OrganizationUnit.has_value());
   EXPECT_EQ(*got.value.OrganizationUnit, "");
@@ -271,8 +278,12 @@ TEST(ConstructLedgerAccountRow, FirstFailingRuleWins) {
   for (const auto& c : cases) {
     auto cells = Line();
     for (const auto& [i, v] : c.changes) cells[i] = v;
-    const auto got = constructLedgerAccountRow(cells);
+    // A refused line leaves the array as it was.
+    RawArray<types::Verification> refs;
+    refs.push_back({"C", 1});
+    const auto got = constructLedgerAccountRow(cells, refs);
     ASSERT_FALSE(got.ok()) << c.name;
+    EXPECT_EQ(refs.size(), 1u) << c.name;
     EXPECT_EQ(got.error->message, c.want) << c.name;
   }
 }
@@ -280,7 +291,8 @@ TEST(ConstructLedgerAccountRow, FirstFailingRuleWins) {
 TEST(ConstructLedgerAccountRow, ElevenCellsAreTooFew) {
   auto cells = Line();
   cells.pop_back();
-  const auto got = constructLedgerAccountRow(cells);
+  RawArray<types::Verification> refs;
+  const auto got = constructLedgerAccountRow(cells, refs);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error->message, "invalid input row");
 }

@@ -56,9 +56,21 @@ class TempDir {
   std::string path_;
 };
 
+// Collects what a load hands to its caller.
+struct Collected {
+  std::vector<std::string> blocks;
+  std::vector<std::string> close;
+  vismaparse::LoadDiagnostics diagnostics() {
+    return {[this](const base::Error& e) { blocks.push_back(e.message); },
+            [this](const base::Error& e) { close.push_back(e.message); }};
+  }
+};
+
 TEST(LoadSheet, ReadsAnExportFile) {
   base::Result<types::Organization> got;
-  const std::string err = CaptureStderr([&] { got = vismaparse::LoadSheet(kData + "/export.csv"); });
+  Collected diag;
+  const std::string err = CaptureStderr(
+      [&] { got = vismaparse::LoadSheet(kData + "/export.csv", {}, diag.diagnostics()); });
   ASSERT_TRUE(got.ok()) << got.error->message;
   ASSERT_EQ(got.value.Accounts.size(), 2u);
 
@@ -77,28 +89,26 @@ TEST(LoadSheet, ReadsAnExportFile) {
   EXPECT_EQ(outlays.Rows[0].Kredit, 35000);
   EXPECT_EQ(outlays.Rows[0].OrganizationUnit, "Ekonomi");
   EXPECT_EQ(outlays.Rows[1].Verification.String(), "B7");
-  EXPECT_EQ(outlays.Rows[1].LinkedVerifications, (std::vector<types::Verification>{{"A", 12}}));
+  EXPECT_EQ(std::vector<types::Verification>(outlays.Rows[1].LinkedVerifications.begin(),
+                                             outlays.Rows[1].LinkedVerifications.end()),
+            (std::vector<types::Verification>{{"A", 12}}));
   EXPECT_EQ(outlays.Rows[1].Debet, 35000);
 
-  // One diagnostic for the block whose account cell is no number; the
-  // error text is quoted because it holds spaces and quotes.
-  const std::regex stamp(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )");
-  ASSERT_GE(err.size(), 20u) << err;
-  EXPECT_TRUE(std::regex_match(err.substr(0, 20), stamp)) << err;
-  EXPECT_EQ(err.substr(20),
-            R"(ERROR construct bookeeping account err="parse integer: parsing \"L\\xf6ner\": invalid syntax")"
-            "\n");
+  // One diagnostic for the block whose account cell is no number, handed
+  // to the caller; the load itself writes nothing.
+  EXPECT_EQ(diag.blocks, std::vector<std::string>{R"(parse integer: parsing "L\xf6ner": invalid syntax)"});
+  EXPECT_TRUE(diag.close.empty());
+  EXPECT_EQ(err, "");
 }
 
 TEST(LoadSheet, OnlyAccountGivesTheSameAccountsAndDiagnostics) {
-  base::Result<types::Organization> all, only;
-  const std::string all_err = CaptureStderr([&] { all = vismaparse::LoadSheet(kData + "/export.csv"); });
-  const std::string only_err = CaptureStderr(
-      [&] { only = vismaparse::LoadSheet(kData + "/export.csv", vismaparse::LoadOptions{2820}); });
+  Collected all_diag, only_diag;
+  const auto all = vismaparse::LoadSheet(kData + "/export.csv", {}, all_diag.diagnostics());
+  const auto only = vismaparse::LoadSheet(kData + "/export.csv", vismaparse::LoadOptions{2820}, only_diag.diagnostics());
   ASSERT_TRUE(only.ok());
   ASSERT_EQ(only.value.Accounts.size(), 1u);
   EXPECT_EQ(only.value.Accounts[0], all.value.Accounts[1]);
-  EXPECT_EQ(only_err.substr(20), all_err.substr(20));
+  EXPECT_EQ(only_diag.blocks, all_diag.blocks);
 }
 
 TEST(LoadSheet, CellCountErrorAfterAQuotedCellOverLines) {
