@@ -45,8 +45,8 @@ types::LedgerAccount build(const std::vector<Line>& lines) {
     types::LedgerAccountRow r;
     r.Verification = {l.series, l.number};
     r.Date = {2026, static_cast<int>(i % 12) + 1, static_cast<int>(i % 28) + 1};
-    r.Description = kept("line " + std::to_string(i));
-    r.Project = kept("P" + std::to_string(i));
+    r.Description = kept(std::string("line ").append(std::to_string(i)));
+    r.Project = kept(std::string("P").append(std::to_string(i)));
     r.OrganizationUnit = l.unit ? types::OptionalText(kept(*l.unit)) : types::OptionalText();
     r.LinkedVerifications = kept(l.names);
     r.Debet = l.debet;

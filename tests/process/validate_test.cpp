@@ -49,8 +49,8 @@ types::LedgerAccount account(const std::vector<Line>& lines) {
     types::LedgerAccountRow r;
     r.Verification = ver(lines[i].ver);
     r.Date = {2026, 3, static_cast<int>(i % 28) + 1};
-    r.Description = testing_kept::kept("line " + std::to_string(i));
-    r.Project = testing_kept::kept("P" + std::to_string(i));
+    r.Description = testing_kept::kept(std::string("line ").append(std::to_string(i)));
+    r.Project = testing_kept::kept(std::string("P").append(std::to_string(i)));
     r.OrganizationUnit = "Lager";
     std::vector<types::Verification> names;
     for (const std::string& n : lines[i].names) names.push_back(ver(n));
