@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <utility>
 
 #include "export_gen.h"
@@ -15,7 +16,10 @@ namespace {
 
 constexpr int64_t kOutlayAccount = 2820;
 
-types::Organization loadOutlays(const std::string& text) {
+// The loaded outlay accounts of `text`. The Organization owns the bytes
+// its rows view, so it is kept for the whole program.
+const types::Organization& loadOutlays(const std::string& text) {
+  static std::deque<types::Organization> kept;
   vismaparse::LoadOptions options;
   options.only_account = kOutlayAccount;
   auto org = vismaparse::loadBuffer(vismaparse::bufferOf(text), options, [](const base::Error&) {});
@@ -24,7 +28,7 @@ types::Organization loadOutlays(const std::string& text) {
                  org.ok() ? "no account 2820" : org.error->message.c_str());
     std::abort();
   }
-  return std::move(org.value);
+  return kept.emplace_back(std::move(org.value));
 }
 
 }  // namespace
@@ -80,8 +84,8 @@ const std::vector<types::LedgerAccountRow>& OutlayRows() {
     o.size = 40000000;
     o.outlay_percent = 50;
     std::vector<types::LedgerAccountRow> all;
-    for (auto& account : loadOutlays(ExportText(o)).Accounts) {
-      for (auto& r : account.Rows) all.push_back(std::move(r));
+    for (const auto& account : loadOutlays(ExportText(o)).Accounts) {
+      all.insert(all.end(), account.Rows.begin(), account.Rows.end());
     }
     return all;
   }();
@@ -89,9 +93,7 @@ const std::vector<types::LedgerAccountRow>& OutlayRows() {
 }
 
 const types::LedgerAccount& OutlayAccount() {
-  static const types::LedgerAccount account =
-      std::move(loadOutlays(TenMegabyteExport()).Accounts.front());
-  return account;
+  return loadOutlays(TenMegabyteExport()).Accounts.front();
 }
 
 }  // namespace bench

@@ -80,9 +80,11 @@ BENCHMARK(BM_FirstCell)->Unit(benchmark::kMillisecond);
 // 2820 block.
 void BM_ConstructLedgerAccountRow(benchmark::State& state) {
   const auto& lines = bench::OutlayLineCells();
+  vismaparse::RawArray<types::Verification> refs;  // one account's flat array
   for (auto _ : state) {
+    refs.Resize(0);
     for (const auto& cells : lines) {
-      auto row = vismaparse::constructLedgerAccountRow(cells);
+      auto row = vismaparse::constructLedgerAccountRow(cells, refs);
       benchmark::DoNotOptimize(row.value.Debet);
     }
   }

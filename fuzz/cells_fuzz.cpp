@@ -60,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (cells.size() > 1) CrossCheck(cells[1]);
   if (cells.size() > 3) CrossCheck(cells[3]);
 
-  const auto got = vismaparse::constructLedgerAccountRow(std::span<const std::string_view>(cells));
-  const fuzzing::Expected want = fuzzing::Model(cells);
+  vismaparse::RawArray<types::Verification> refs;
+  const auto got = vismaparse::constructLedgerAccountRow(std::span<const std::string_view>(cells), refs);
+  fuzzing::Kept kept;
+  const fuzzing::Expected want = fuzzing::Model(cells, kept);
   FUZZ_CHECK(got.ok() == want.row.has_value());
   if (want.row) {
     FUZZ_CHECK(got.value == *want.row);

@@ -63,7 +63,7 @@ Load LoadBytes(std::string_view bytes, std::optional<int64_t> only = std::nullop
   return out;
 }
 
-bool OneLetter(const std::string& s) {
+bool OneLetter(std::string_view s) {
   return s.size() == 1 && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'));
 }
 

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   }
 
-  FUZZ_CHECK(process::UnitKey(std::string(s)) == once);
+  FUZZ_CHECK(process::UnitKey(types::OptionalText(s)) == once);
   FUZZ_CHECK(process::UnitKey(std::nullopt).empty());
   return 0;
 }

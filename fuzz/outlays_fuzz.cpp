@@ -20,6 +20,7 @@
 
 #include "../tests/process/netting_model.h"
 #include "check.h"
+#include "kept.h"
 #include "process/process.h"
 #include "process/unit_key.h"
 
@@ -59,9 +60,10 @@ std::optional<std::string> MakeUnit(FuzzedDataProvider& in) {
   return std::string(kUnits[i]);
 }
 
-LedgerAccount MakeAccount(FuzzedDataProvider& in) {
+// The account's texts and lists are kept in `kept`.
+LedgerAccount MakeAccount(FuzzedDataProvider& in, fuzzing::Kept& kept) {
   LedgerAccount a;
-  a.Name = in.ConsumeRandomLengthString(16);
+  a.Name = kept.Text(in.ConsumeRandomLengthString(16));
   a.AccountNumber = in.ConsumeIntegral<int64_t>();
   const bool one_byte = in.ConsumeBool();
   const auto n = in.ConsumeIntegralInRange<std::size_t>(0, 48);
@@ -71,11 +73,14 @@ LedgerAccount MakeAccount(FuzzedDataProvider& in) {
     r.Date = {in.ConsumeIntegralInRange(1990, 2030), in.ConsumeIntegralInRange(1, 12),
               in.ConsumeIntegralInRange(1, 28)};
     // The description tells the lines apart in the grouping checks.
-    r.Description = std::to_string(i);
+    r.Description = kept.Text(std::to_string(i));
     r.Project = in.ConsumeBool() ? "P1" : "";
-    r.OrganizationUnit = MakeUnit(in);
+    const std::optional<std::string> unit = MakeUnit(in);
+    if (unit) r.OrganizationUnit = kept.Text(*unit);
     const auto refs = in.ConsumeIntegralInRange(0, 3);
-    for (int k = 0; k < refs; ++k) r.LinkedVerifications.push_back(MakeVerification(in, one_byte));
+    std::vector<Verification> names;
+    for (int k = 0; k < refs; ++k) names.push_back(MakeVerification(in, one_byte));
+    r.LinkedVerifications = kept.List(std::move(names));
     r.Debet = MakeAmount(in);
     r.Kredit = MakeAmount(in);
     a.Rows.push_back(std::move(r));
@@ -90,8 +95,7 @@ bool FromOwnLine(const LedgerAccount& account, const LedgerAccountRow& row) {
     if (line.Verification == row.Verification && line.Date == row.Date &&
         line.Description == row.Description && line.Project == row.Project &&
         line.OrganizationUnit == row.OrganizationUnit &&
-        line.LinkedVerifications == row.LinkedVerifications &&
-        line.LinkedInvoices == row.LinkedInvoices) {
+        std::ranges::equal(line.LinkedVerifications, row.LinkedVerifications)) {
       return true;
     }
   }
@@ -137,7 +141,8 @@ void CheckValidation(const LedgerAccount& account) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const LedgerAccount account = MakeAccount(in);
+  fuzzing::Kept kept;
+  const LedgerAccount account = MakeAccount(in, kept);
 
   const LedgerAccount before = account;
   const auto units = process::PerOrgUnit(account);
@@ -151,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     bool first = true;
     for (const LedgerAccountRow& row : unit.Rows) {
       FUZZ_CHECK(process::UnitKey(row.OrganizationUnit) == key);
-      const std::size_t i = std::stoul(row.Description);
+      const std::size_t i = std::stoul(std::string(row.Description));
       FUZZ_CHECK(i < account.Rows.size() && row == account.Rows[i]);
       FUZZ_CHECK(first || i > last);
       first = false;

@@ -7,6 +7,7 @@
 #define TALLYFOX_FUZZ_REFERENCE_LOAD_H_
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ inline std::string IntegerError(std::string_view text, Int kind) {
 
 inline ReferenceLoad ReferenceLoadBytes(std::string_view bytes) {
   ReferenceLoad out;
+  auto kept = std::make_shared<Kept>();
+  out.org.Storage = kept;
   const ReferenceSheet sheet = ReferenceRead(bytes);
   if (!sheet.error.empty()) {
     out.error = sheet.error;
@@ -77,7 +80,7 @@ inline ReferenceLoad ReferenceLoadBytes(std::string_view bytes) {
     const std::size_t space = cell.find(' ');
     const std::string number = cell.substr(0, space);
     types::LedgerAccount account;
-    if (space != std::string::npos) account.Name = cell.substr(space + 1);
+    if (space != std::string::npos) account.Name = kept->Text(cell.substr(space + 1));
     const Int kind = ReadInt(number, account.AccountNumber);
     if (kind != Int::kOk) {
       out.block_errors.push_back(IntegerError(number, kind));
@@ -85,7 +88,7 @@ inline ReferenceLoad ReferenceLoadBytes(std::string_view bytes) {
     }
     for (std::size_t i = r.low + 2; i < r.high; ++i) {
       const std::vector<std::string_view> cells(body[i].begin(), body[i].end());
-      Expected row = Model(cells);
+      Expected row = Model(cells, *kept);
       if (row.row) account.Rows.push_back(std::move(*row.row));
       if (row.told) out.refused.push_back({sheet.begins_on[first + i], account.AccountNumber, row.prefix});
     }

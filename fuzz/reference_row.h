@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "kept.h"
 #include "text/quote.h"
 #include "types/types.h"
 
@@ -114,7 +115,7 @@ inline std::optional<types::Date> ReadDate(std::string_view s) {
 inline std::optional<types::Verification> RefAt(std::string_view s, const Match& m) {
   int64_t n = 0;
   if (ReadInt(s.substr(m.digits, m.end - m.digits), n) != Int::kOk) return std::nullopt;
-  return types::Verification{std::string(1, s[m.begin]), n};
+  return types::Verification{s.substr(m.begin, 1), n};
 }
 
 // The integer rule's error for a reference number too large (digits only,
@@ -140,7 +141,8 @@ inline Expected Refused(const char* column, std::string_view cell, std::string e
   return {std::nullopt, error.empty() ? "" : prefix + error, true, prefix};
 }
 
-inline Expected Model(const std::vector<std::string_view>& c) {
+// The row's texts and references are copies in `kept`.
+inline Expected Model(const std::vector<std::string_view>& c, Kept& kept) {
   if (c.size() < 12 || c[1].empty()) return {std::nullopt, "invalid input row", false, ""};
   const auto vm = Find(c[1], 0);
   if (!vm) return {std::nullopt, "not enought matches", false, ""};
@@ -161,10 +163,10 @@ inline Expected Model(const std::vector<std::string_view>& c) {
   types::LedgerAccountRow r;
   r.Verification = *ver;
   r.Date = *date;
-  r.Description = std::string(c[3]);
-  r.Project = std::string(c[7]);
-  r.OrganizationUnit = std::string(c[8]);
-  r.LinkedVerifications = std::move(linked);
+  r.Description = kept.Text(c[3]);
+  r.Project = kept.Text(c[7]);
+  r.OrganizationUnit = kept.Text(c[8]);
+  r.LinkedVerifications = kept.List(std::move(linked));
   r.Debet = *debet;
   r.Kredit = *kredit;
   return {std::move(r), "", false, ""};

@@ -1,0 +1,29 @@
+// Storage for the bytes that the targets' own records view: rows own
+// nothing, so the texts and lists they are built from are kept here, for
+// as long as the Kept lives.
+#ifndef TALLYFOX_FUZZ_KEPT_H_
+#define TALLYFOX_FUZZ_KEPT_H_
+
+#include <deque>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "types/types.h"
+
+namespace fuzzing {
+
+struct Kept {
+  std::deque<std::string> texts;
+  std::deque<std::vector<types::Verification>> lists;
+
+  std::string_view Text(std::string_view s) { return texts.emplace_back(s); }
+  std::span<const types::Verification> List(std::vector<types::Verification> v) {
+    return lists.emplace_back(std::move(v));
+  }
+};
+
+}  // namespace fuzzing
+
+#endif  // TALLYFOX_FUZZ_KEPT_H_
