@@ -12,8 +12,9 @@ build_pkgs=(g++ cmake make pkg-config libutf8proc-dev scdoc)
 # lintian and hardening-check (devscripts) check the package that comes out.
 package_pkgs=(dpkg-dev file lintian devscripts)
 test_pkgs=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
-           libbenchmark-dev bash-completion zsh fish bsdutils groff-base man-db dpkg-dev file)
-bench_pkgs=(libbenchmark-dev hyperfine time valgrind)
+           libbenchmark-dev bash-completion zsh fish bsdutils groff-base man-db dpkg-dev file
+           python3)
+bench_pkgs=(libbenchmark-dev hyperfine time valgrind python3)
 # The cross build for arm64 and qemu-user to run its tests; the libraries it
 # links come from Debian's arm64 architecture (multiarch), which also gives
 # qemu the arm64 loader, C library and C++ runtime.

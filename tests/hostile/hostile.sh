@@ -516,6 +516,44 @@ case_out_of_memory() {
   done
 }
 
+# Inputs built against tables keyed by a fixed hash: numbers that one
+# fixed, invertible function puts in one slot, unit texts with one
+# std::hash value. With a fixed hash each takes minutes; the test's time
+# limit is the guard, and the report must be exact.
+attack() {
+  python3 "$HERE/../../bench/attacks/gen-attack" "$1" "$2" "$W/attack.csv" "$W/want.out" || return 77
+  run outlays "$W/attack.csv"
+  expect_status 0
+  same stdout "$W/out" "$W/want.out"
+  expect_stderr ''
+}
+case_flood_references() { attack refs-collide 16M; }
+case_flood_verifications() { attack lines-collide 16M; }
+case_flood_units() { attack units-collide 32M; }
+
+# Inputs that cost many bytes of memory per byte of input where references,
+# contributor lists or fault records are copied: the report must come out
+# within an address space of 12 bytes per input byte and 64 MiB.
+memory_attack() {
+  if [ -n "${HOSTILE_SANITIZED:-}${HOSTILE_EMULATED:-}" ]; then
+    echo "skipped: a sanitizer build or an emulator cannot start under this RLIMIT_AS" >&2
+    return 77
+  fi
+  python3 "$HERE/../../bench/attacks/gen-attack" "$1" 32M "$W/attack.csv" "$W/want.out" || return 77
+  local size limit_kb
+  size=$(stat -c %s "$W/attack.csv")
+  limit_kb=$(( (size * 12 + 64 * 1024 * 1024) / 1024 ))
+  ( ulimit -v "$limit_kb" && exec "$TF" outlays "$W/attack.csv" ) >"$W/out" 2>"$W/err"
+  status=$?
+  expect_status 0
+  same stdout "$W/out" "$W/want.out"
+  expect_stderr ''
+}
+case_memory_spaced_references() { memory_attack refs-spaced; }
+case_memory_packed_references() { memory_attack refs-packed; }
+case_memory_description() { memory_attack description; }
+case_memory_cells() { memory_attack cells; }
+
 fn="case_${CASE//-/_}"
 declare -F "$fn" >/dev/null || { echo "no such case: $CASE" >&2; exit 2; }
 "$fn"

@@ -8,7 +8,8 @@ set(hostile_cases
   long-line million-cells million-cells-mismatch many-blocks many-units unclosed-quote
   unclosed-quote-last-cell nul-only nul-in-cells invalid-utf8 unreadable fifo
   directory missing-file hostile-path long-path empty-file stdout-closed full-disk
-  broken-pipe out-of-memory)
+  broken-pipe out-of-memory flood-references flood-verifications flood-units
+  memory-spaced-references memory-packed-references memory-description memory-cells)
 set(large_cases huge-file huge-line-numbers)
 foreach(c ${hostile_cases} ${large_cases})
   add_test(NAME hostile.${c}
@@ -16,12 +17,21 @@ foreach(c ${hostile_cases} ${large_cases})
   set_tests_properties(hostile.${c} PROPERTIES LABELS hostile SKIP_RETURN_CODE 77 TIMEOUT 300)
 endforeach()
 # A sanitizer build cannot start under the address-space limit of
-# out-of-memory, nor can an emulator that runs a cross-built program (the
-# limit would hold the emulator, not the program); the case skips itself.
+# out-of-memory and the memory cases, nor can an emulator that runs a
+# cross-built program (the limit would hold the emulator, not the
+# program); the cases skip themselves.
+set(address_limit_cases hostile.out-of-memory hostile.memory-spaced-references
+    hostile.memory-packed-references hostile.memory-description hostile.memory-cells)
 if(TALLYFOX_SANITIZE OR TALLYFOX_FUZZ OR TALLYFOX_TSAN)
-  set_tests_properties(hostile.out-of-memory PROPERTIES ENVIRONMENT HOSTILE_SANITIZED=1)
+  set_tests_properties(${address_limit_cases} PROPERTIES ENVIRONMENT HOSTILE_SANITIZED=1)
 elseif(CMAKE_CROSSCOMPILING_EMULATOR)
-  set_tests_properties(hostile.out-of-memory PROPERTIES ENVIRONMENT HOSTILE_EMULATED=1)
+  set_tests_properties(${address_limit_cases} PROPERTIES ENVIRONMENT HOSTILE_EMULATED=1)
+endif()
+# With a hash that the input can aim at, these take minutes; an emulator
+# gets the usual limit.
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  set_tests_properties(hostile.flood-references hostile.flood-verifications hostile.flood-units
+                       PROPERTIES TIMEOUT 60)
 endif()
 foreach(c ${large_cases})
   # One at a time: each holds over 4 GiB.
