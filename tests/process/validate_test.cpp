@@ -175,3 +175,26 @@ INSTANTIATE_TEST_SUITE_P(Accounts, ValidateOutlaysTest, testing::ValuesIn(kCases
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Contributors are kept as runs: a line that names one verification many
+// times costs one run, and the list still reads one element per naming,
+// with the runs of other lines in netting order.
+TEST(ValidateOutlays, RepeatedNamingIsOneRunPerLine) {
+  const std::vector<std::string> many(1000, "A1");
+  const std::vector<Line> lines = {
+      {"A1", 0, 50000, {}}, {"A2", 100, 0, many}, {"A3", 100, 0, {"A1", "A1"}}};
+  const types::LedgerAccount acc = account(lines);
+  const process::Validation got = process::ValidateOutlays(acc);
+  ASSERT_EQ(got.faults.size(), 1u);
+  const process::Contributors& by = got.faults[0].ContributingVerifications;
+  EXPECT_EQ(got.faults[0].Row.Kredit, 50000 - 200);
+  ASSERT_EQ(by.runs().size(), 2u);
+  EXPECT_EQ(by.size(), 1002u);
+  std::vector<std::string> want(2, "A3");
+  want.insert(want.end(), 1000, "A2");
+  EXPECT_EQ(texts(by), want);
+}
+
+}  // namespace

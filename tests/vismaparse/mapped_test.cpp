@@ -5,6 +5,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "types/types.h"
 #include "vismaparse/load.h"
 #include "vismaparse/mapped.h"
 
@@ -148,6 +150,35 @@ TEST(LoadFile, UnchangedMappedFileReadsLikeItsBytes) {
   EXPECT_EQ(got.value, want.value);
   ASSERT_EQ(got.value.Accounts.size(), 1u);
   EXPECT_EQ(got.value.Accounts[0].Rows.size(), 2000u);
+}
+
+// The rows view the mapping for as long as their Organization lives,
+// moved or not. A file that shrinks after the load takes its pages with
+// it: the views then read zeros where the lost bytes were, and the
+// process goes on.
+TEST(LoadFile, ViewsOfAFileThatShrinksAfterTheLoadReadZeros) {
+  const std::string bytes = Export(2000);
+  TempFile file(bytes);
+  const int fd = ::open(file.path().c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  bool mapped = false;
+  auto got = vismaparse::loadFile(fd, file.path(), {}, [](const base::Error&) {}, [&] { mapped = true; });
+  ::close(fd);
+  ASSERT_TRUE(mapped);
+  ASSERT_TRUE(got.ok()) << got.error->message;
+  const types::Organization org = std::move(got.value);
+  ASSERT_EQ(org.Accounts.size(), 1u);
+  const std::vector<types::LedgerAccountRow>& rows = org.Accounts[0].Rows;
+  ASSERT_EQ(rows.size(), 2000u);
+  EXPECT_EQ(rows.front().Description, "Receipt");
+  EXPECT_EQ(rows.back().Description, "Receipt");
+
+  file.Write([](int w) { ASSERT_EQ(::ftruncate(w, 0), 0); });
+  for (const types::LedgerAccountRow& row : rows) {
+    ASSERT_EQ(row.Description, std::string(7, '\0'));
+    ASSERT_EQ(*row.OrganizationUnit, std::string(7, '\0'));
+  }
+  EXPECT_EQ(org.Accounts[0].Name, std::string(7, '\0'));
 }
 
 // The guard takes only faults on its own mapping: any other SIGBUS still
