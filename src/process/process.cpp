@@ -201,30 +201,56 @@ bool everySeriesOneByte(const types::LedgerAccount& account) {
   return true;
 }
 
+// An LSD radix sort of (key, position) pairs by key, a byte per pass,
+// over the bytes in which the keys differ: stable, so equal keys keep the
+// order of their positions. Verification numbers of an account take two
+// or three bytes, so three passes replace the twenty-odd levels of a
+// comparison sort.
+struct KeyedPosition {
+  uint64_t key;
+  uint32_t pos;
+};
+
+void radixSort(std::vector<KeyedPosition>& items) {
+  uint64_t all_or = 0;
+  uint64_t all_and = ~uint64_t{0};
+  for (const KeyedPosition& it : items) {
+    all_or |= it.key;
+    all_and &= it.key;
+  }
+  const uint64_t varying = all_or ^ all_and;
+  std::vector<KeyedPosition> out(items.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    if (((varying >> shift) & 0xff) == 0) continue;
+    std::size_t count[257] = {};
+    for (const KeyedPosition& it : items) ++count[((it.key >> shift) & 0xff) + 1];
+    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+    for (const KeyedPosition& it : items) out[count[(it.key >> shift) & 0xff]++] = it;
+    items.swap(out);
+  }
+}
+
 // sortRows: the positions of the lines ascending by series bytes, then
 // number; lines of one verification keep their file order. One-byte
-// series sort on keys taken out of the lines once.
+// series with numbers below 2^56, as exports have them, sort as one
+// 64-bit key each (series byte on top), taken out of the lines once.
 std::vector<uint32_t> sortRows(const std::vector<LedgerAccountRow>& rows, bool one_byte) {
   std::vector<uint32_t> order;
   order.reserve(rows.size());
-  if (one_byte) {
-    struct Item {
-      int64_t number;
-      uint32_t pos;
-      unsigned char series;
-    };
-    std::vector<Item> items;
+  constexpr int64_t kKeyNumbers = int64_t{1} << 56;
+  const bool keyed = one_byte && std::all_of(rows.begin(), rows.end(), [](const LedgerAccountRow& r) {
+                       return r.Verification.Number >= 0 && r.Verification.Number < kKeyNumbers;
+                     });
+  if (keyed) {
+    std::vector<KeyedPosition> items;
     items.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      items.push_back({rows[i].Verification.Number, index32(i),
-                       static_cast<unsigned char>(rows[i].Verification.Series[0])});
+      const types::Verification& v = rows[i].Verification;
+      items.push_back({uint64_t{static_cast<unsigned char>(v.Series[0])} << 56 | static_cast<uint64_t>(v.Number),
+                       index32(i)});
     }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-      if (a.series != b.series) return a.series < b.series;
-      if (a.number != b.number) return a.number < b.number;
-      return a.pos < b.pos;
-    });
-    for (const Item& item : items) order.push_back(item.pos);
+    radixSort(items);
+    for (const KeyedPosition& item : items) order.push_back(item.pos);
     return order;
   }
   for (std::size_t i = 0; i < rows.size(); ++i) order.push_back(index32(i));

@@ -3,9 +3,22 @@
 namespace vismaparse {
 namespace {
 
-bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isWord(unsigned char c) { return isLetter(c) || isDigit(c) || c == '_'; }
+// The class of every byte, looked up once per byte of a description.
+enum : unsigned char { kOther = 0, kLetter = 1, kDigit = 2, kUnderscore = 4 };
+constexpr auto kClass = [] {
+  struct Table {
+    unsigned char of[256] = {};
+  } t;
+  for (int c = 'a'; c <= 'z'; ++c) t.of[c] = kLetter;
+  for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = kLetter;
+  for (int c = '0'; c <= '9'; ++c) t.of[c] = kDigit;
+  t.of[static_cast<unsigned char>('_')] = kUnderscore;
+  return t;
+}();
+
+bool isLetter(unsigned char c) { return kClass.of[c] == kLetter; }
+bool isDigit(unsigned char c) { return kClass.of[c] == kDigit; }
+bool isWord(unsigned char c) { return kClass.of[c] != kOther; }
 
 }  // namespace
 
