@@ -521,7 +521,7 @@ case_out_of_memory() {
 # std::hash value. With a fixed hash each takes minutes; the test's time
 # limit is the guard, and the report must be exact.
 attack() {
-  python3 "$HERE/../../bench/attacks/gen-attack" "$1" "$2" "$W/attack.csv" "$W/want.out" || return 77
+  python3 "$HERE/attack-case" "$1" "$2" "$W/attack.csv" "$W/want.out" || return 77
   run outlays "$W/attack.csv"
   expect_status 0
   same stdout "$W/out" "$W/want.out"
@@ -539,7 +539,7 @@ memory_attack() {
     echo "skipped: a sanitizer build or an emulator cannot start under this RLIMIT_AS" >&2
     return 77
   fi
-  python3 "$HERE/../../bench/attacks/gen-attack" "$1" 32M "$W/attack.csv" "$W/want.out" || return 77
+  python3 "$HERE/attack-case" "$1" 32M "$W/attack.csv" "$W/want.out" || return 77
   local size limit_kb
   size=$(stat -c %s "$W/attack.csv")
   limit_kb=$(( (size * 12 + 64 * 1024 * 1024) / 1024 ))
