@@ -84,17 +84,24 @@ class RawArray {
   }
 
  private:
-  // Asks for 2 MB pages on the 2 MB-aligned inside of a large block. Filling
-  // fresh 4 KB pages costs a fault and a page clearing each, which took more
-  // time than all the parsing of an export; huge pages cut the faults
-  // 512-fold. Only advice: where the system gives none, nothing changes.
+  // Asks for 2 MB pages for a large block. Filling fresh 4 KB pages costs
+  // a fault and a page clearing each, which took more time than all the
+  // parsing of an export; huge pages cut the faults 512-fold. Only advice:
+  // where the system gives none, nothing changes. The advice covers every
+  // page the block touches, so that a block the allocator mapped on its own
+  // stays one mapping: advice on a part would split it, and a mapping in
+  // pieces cannot be grown in place (mremap), so the next realloc would
+  // copy the block and hold old and new at once.
   static void adviseHugePages(void* data, std::size_t bytes) {
     constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
     if (bytes < 2 * kHuge) return;
+    static const long page_size = ::sysconf(_SC_PAGESIZE);
+    if (page_size <= 0) return;
+    const auto page = static_cast<std::uintptr_t>(page_size);
     const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t end = (start + bytes) & ~(kHuge - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    const std::uintptr_t begin = start & ~(page - 1);
+    const std::uintptr_t end = (start + bytes + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   }
 
   T* data_ = nullptr;
