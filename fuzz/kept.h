@@ -14,7 +14,7 @@
 
 namespace fuzzing {
 
-struct Kept {
+struct Kept : types::ByteStore {
   std::deque<std::string> texts;
   std::deque<std::vector<types::Verification>> lists;
 

@@ -11,6 +11,26 @@
 #include "vismaparse/vismaparse.h"
 
 namespace cmd {
+namespace {
+
+// The addresses from the first to the end of the last of the texts that
+// `text` gives for each of `items`, for letting go of the file's pages
+// that a walk over them brought in. Empty when there are none.
+template <class Items, class Text>
+std::pair<const char*, const char*> bytesOf(const Items& items, Text text) {
+  std::uintptr_t lo = UINTPTR_MAX;
+  std::uintptr_t hi = 0;
+  for (const auto& item : items) {
+    const std::string_view t = text(item);
+    if (t.empty()) continue;
+    lo = std::min(lo, reinterpret_cast<std::uintptr_t>(t.data()));
+    hi = std::max(hi, reinterpret_cast<std::uintptr_t>(t.data() + t.size()));
+  }
+  if (lo >= hi) return {nullptr, nullptr};
+  return {reinterpret_cast<const char*>(lo), reinterpret_cast<const char*>(hi)};
+}
+
+}  // namespace
 
 base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std::string>& units,
                                  int64_t account, std::ostream& out) {
@@ -46,8 +66,19 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   // looked at again, so their lines move into the units instead of being
   // copied.
   std::vector<std::map<std::string, types::LedgerAccount>> blocks;
+  // Grouping reads every line's unit cell and printing every fault's
+  // description, which brings a mapped file's pages back in while all the
+  // units are held: the pages are let go of behind each account and each
+  // printed unit.
+  const auto release = [&sheet](std::pair<const char*, const char*> range) {
+    if (sheet.value.Storage && range.first != nullptr) sheet.value.Storage->Release(range.first, range.second);
+  };
   for (types::LedgerAccount& acc : sheet.value.Accounts) {
-    if (acc.AccountNumber == account) blocks.push_back(process::PerOrgUnit(std::move(acc)));
+    if (acc.AccountNumber != account) continue;
+    const auto range =
+        bytesOf(acc.Rows, [](const types::LedgerAccountRow& r) { return *r.OrganizationUnit; });
+    blocks.push_back(process::PerOrgUnit(std::move(acc)));
+    release(range);
   }
   if (blocks.empty()) {
     diag::Warn("account not in export", {{"account", account_text}});
@@ -76,6 +107,7 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
       std::vector<types::LedgerAccountRow>().swap(perUnit.Rows);
       if (v.ok) continue;
       WriteUnitBlock(unit, v.faults, write);
+      release(bytesOf(v.faults, [](const process::FaultyOutlay& f) { return f.Row.Description; }));
     }
   }
   return std::nullopt;

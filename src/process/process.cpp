@@ -416,6 +416,9 @@ std::map<std::string, types::LedgerAccount> groupByUnit(const types::LedgerAccou
       released = i + 1;
     }
   }
+  // The rest too: freed room need not go back to the system, and the
+  // caller may group every account before it nets any.
+  if (release) releasePages(rows.data() + released, rows.data() + rows.size());
   return out;
 }
 

@@ -148,6 +148,20 @@ struct LedgerAccount {
   friend bool operator==(const LedgerAccount&, const LedgerAccount&) = default;
 };
 
+// The owner of the bytes that an Organization's records view.
+class ByteStore {
+ public:
+  virtual ~ByteStore() = default;
+  // Lets the system take back the memory of the bytes in [from, to) that
+  // come from a file: they are read from the file again, unchanged, when
+  // next looked at. Bytes held in memory only stay, and so does anything
+  // outside the store. Views stay valid either way.
+  virtual void Release(const char* from, const char* to) const {
+    static_cast<void>(from);
+    static_cast<void>(to);
+  }
+};
+
 // The whole export: accounts in the order of their blocks. Two accounts may
 // carry the same number; nothing merges them.
 //
@@ -158,7 +172,7 @@ struct LedgerAccount {
 // cannot be copied, so no copy of it can outlive them.
 struct Organization {
   std::vector<LedgerAccount> Accounts;
-  std::shared_ptr<const void> Storage;
+  std::shared_ptr<const ByteStore> Storage;
 
   Organization() = default;
   explicit Organization(std::vector<LedgerAccount> accounts) : Accounts(std::move(accounts)) {}

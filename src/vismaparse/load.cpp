@@ -1,6 +1,7 @@
 #include "vismaparse/load.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -54,10 +55,20 @@ class LineNumbers {
 
 // What an Organization of a load owns. The mapping is destroyed last, once
 // nothing views it.
-struct Held {
+struct Held final : types::ByteStore {
   std::unique_ptr<MappedFile> map;
   Bytes bytes;
   Store store;
+
+  // A mapped file's pages stay in the page cache and come back when read.
+  // Addresses are compared as integers: the range may lie anywhere.
+  void Release(const char* from, const char* to) const override {
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t end = begin + bytes.size();
+    const std::uintptr_t lo = std::max(reinterpret_cast<std::uintptr_t>(from), begin);
+    const std::uintptr_t hi = std::min(reinterpret_cast<std::uintptr_t>(to), end);
+    if (lo < hi) bytes.Release(lo - begin, hi - begin);
+  }
 };
 
 // The load of `bytes`; on success the Organization takes `map` too.
