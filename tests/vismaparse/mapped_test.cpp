@@ -153,7 +153,7 @@ TEST(LoadFile, UnchangedMappedFileReadsLikeItsBytes) {
 }
 
 // The rows view the mapping for as long as their Organization lives,
-// moved or not. A file that shrinks after the load takes its pages with
+// moved or not, and whether or not its pages were let go of. A file that shrinks after the load takes its pages with
 // it: the views then read zeros where the lost bytes were, and the
 // process goes on.
 TEST(LoadFile, ViewsOfAFileThatShrinksAfterTheLoadReadZeros) {
@@ -170,6 +170,8 @@ TEST(LoadFile, ViewsOfAFileThatShrinksAfterTheLoadReadZeros) {
   ASSERT_EQ(org.Accounts.size(), 1u);
   const std::vector<types::LedgerAccountRow>& rows = org.Accounts[0].Rows;
   ASSERT_EQ(rows.size(), 2000u);
+  // Pages let go of come back from the file unchanged.
+  org.Storage->Release(rows.front().Description.data(), rows.back().Description.data() + 7);
   EXPECT_EQ(rows.front().Description, "Receipt");
   EXPECT_EQ(rows.back().Description, "Receipt");
 
