@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,36 +18,23 @@
 
 namespace vismaparse {
 
-// The lines of an export, read-only views of `bytes`, which the sheet owns
-// or borrows.
+// Where the lines of an export start, in file order, with two flags each.
 //
 // Memory per line is one 4-byte entry, the offset where the line starts
-// within its 1 GiB segment of the bytes, and two flags (the segments are
-// told apart by the number of their first line, a handful per file); its end and cells are found again when they are wanted,
-// which is only for the account lines' first cells and for the cells of
-// the selected account's rows. kFirstCellText notes a non-empty first
-// cell, found by the read, so the account lines are known without a second
-// look at the bytes of every line. Lines where a cell opens with '"' are
-// flagged with kQuoted: their cells are unescaped into a caller's scratch
-// string on each access, so even an export that quotes every cell costs no
-// more memory per line.
-//
-// The bytes of a mapped file may change between the read and a later look
-// at a line (a writer, or a shrunk file whose lost pages read as zeros):
-// every access stays within the line's bounds whatever the bytes hold
-// then, and only the cell texts may differ.
-struct Sheet {
+// within its 1 GiB segment of the bytes, and the flags (the segments are
+// told apart by the number of their first line, a handful per file).
+// kFirstCellText notes a non-empty first cell, found by the read, so the
+// account lines are known without a second look at the bytes of every
+// line. kQuoted marks lines where a cell opens with '"'.
+struct LineIndex {
   static constexpr uint32_t kQuoted = uint32_t{1} << 31;
   static constexpr uint32_t kFirstCellText = uint32_t{1} << 30;
   static constexpr int kSegmentBits = 30;
   static constexpr uint32_t kInSegment = kFirstCellText - 1;
 
-  Bytes bytes;
-  std::size_t text_size = 0;  // bytes.size() less a CR that ends the file
   RawArray<uint32_t> lines;
   // segments[k] is the first line that starts at or after byte k << 30.
   std::vector<std::size_t> segments;
-  std::size_t columns = 0;    // cells per line; 0 when there are no lines
 
   // Appends a line starting at byte `start` (not before the last line's
   // start) with `flags`.
@@ -55,7 +43,7 @@ struct Sheet {
     while (segments.size() <= segment) segments.push_back(lines.size());
     lines.push_back(flags | static_cast<uint32_t>(start & kInSegment));
   }
-  // Where line i starts in `bytes`.
+  // Where line i starts.
   std::size_t start(std::size_t i) const {
     const std::size_t in = lines[i] & kInSegment;
     if (segments.size() <= 1) return in;
@@ -65,9 +53,56 @@ struct Sheet {
   }
 };
 
+// The lines of an export, read-only views of `bytes`, which the sheet owns
+// or borrows. A line's end and cells are found again when they are wanted,
+// which is only for the account lines' first cells and for the cells of
+// the selected account's rows. The cells of kQuoted lines are unescaped
+// into a caller's scratch string on each access, so even an export that
+// quotes every cell costs no more memory per line.
+//
+// The bytes of a mapped file may change between the read and a later look
+// at a line (a writer, or a shrunk file whose lost pages read as zeros):
+// every access reads only the bytes from the line's start to the next
+// line's start whatever the bytes hold then, and only the cell texts may
+// differ.
+struct Sheet : LineIndex {
+  Bytes bytes;
+  std::size_t text_size = 0;  // bytes.size() less a CR that ends the file
+  std::size_t columns = 0;    // cells per line; 0 when there are no lines
+
+  // Where the bytes of line i end at the latest: the next line's start, or
+  // the end of the text.
+  std::size_t bound(std::size_t i) const { return i + 1 < lines.size() ? start(i + 1) : text_size; }
+};
+
 // How far a scan of a mapped file moves before it releases what lies
 // behind it (Bytes::Release).
 inline constexpr std::size_t kReleaseStep = std::size_t{16} << 20;
+
+// Where a scan of the bytes starts: a line begins at byte `at`, outside
+// any quoted cell, on physical line `physical` (counted from 1).
+struct ScanPoint {
+  std::size_t at = 0;
+  uint64_t physical = 1;
+};
+
+// What the scan of a slice found.
+struct SliceScan {
+  ScanPoint next;           // where the first line that was not read begins
+  std::size_t columns = 0;  // the cell count the lines were held to
+  // Set when a line had another cell count: the physical line where it
+  // begins. The scan stopped there, with that line not added.
+  std::optional<uint64_t> wrong_count;
+};
+
+// Reads the lines of b[0, n) that begin in [from.at, to) by the dialect
+// and appends their starts and flags to `index`. Lines are read whole, so
+// `next` lies at or after `to` (or at n). Every line must have `columns`
+// cells; with 0, the first line read fixes the count. Slices scanned one
+// after the other, each from the `next` of the one before, give the lines
+// of one scan over all of them; the scan keeps no state between calls.
+SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to, std::size_t columns,
+                    LineIndex& index);
 
 // Reads `bytes` by the dialect. The only error is
 // "record on line N: wrong number of fields", N being the physical line
@@ -95,7 +130,7 @@ class Lines {
   bool quoted(std::size_t i) const { return (sheet_->lines[first_ + i] & Sheet::kQuoted) != 0; }
   // Whether cell 0 of line i holds any text, as the read found it.
   bool firstCellHasText(std::size_t i) const {
-    return (sheet_->lines[first_ + i] & Sheet::kFirstCellText) != 0;
+    return (sheet_->lines[first_ + i] & LineIndex::kFirstCellText) != 0;
   }
 
   // Cell `col` (< columns()) of line i. The view points into the sheet or,
