@@ -4,6 +4,7 @@ ASAN    ?= build-asan
 TSAN    ?= build-tsan
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+CTEST_FLAGS ?=
 
 .PHONY: all deps test-deps build run test asan-test tsan-test arm64-test fuzz bench package clean
 
@@ -25,7 +26,7 @@ run: build
 test: test-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTALLYFOX_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer (clang).
 asan-test: test-deps
@@ -60,4 +61,4 @@ bench:
 	bench/run $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN) build-fuzz build-bench build-arm64
+	rm -rf $(BUILD) $(ASAN) $(TSAN) build-no-simd build-fuzz build-bench build-arm64

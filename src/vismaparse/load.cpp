@@ -73,12 +73,17 @@ struct Held final : types::ByteStore {
 
 // The load of `bytes`; on success the Organization takes `map` too.
 base::Result<types::Organization> load(std::unique_ptr<MappedFile>& map, Bytes bytes, const LoadOptions& options,
-                                       const BlockErrorSink& on_block_error) {
+                                       const BlockErrorSink& on_block_error, const PassCheck& check) {
+  auto failed = [&check](LoadPass pass) { return check ? check(pass) : base::MaybeError(); };
   auto sheet = readSheet(std::move(bytes));
   if (!sheet.ok()) return {{}, std::move(sheet.error)};
+  if (auto err = failed(LoadPass::kRead)) return {{}, std::move(err)};
 
   auto held = std::make_shared<Held>();
   const Lines body = trimHeaders(Lines(sheet.value));
+  if (auto err = failed(LoadPass::kHeading)) return {{}, std::move(err)};
+  const std::vector<accountRange> ranges = accountRanges(body);
+  if (auto err = failed(LoadPass::kBlockBounds)) return {{}, std::move(err)};
   types::Organization org;
   LineNumbers numbers(sheet.value);
   std::size_t block_start = 0;  // body position of the block being built
@@ -92,12 +97,16 @@ base::Result<types::Organization> load(std::unique_ptr<MappedFile>& map, Bytes b
   // mapped file's pages come in by tens of kilobytes: behind the blocks,
   // they are let go, as the read let go of them behind its scan.
   std::size_t released = 0;
-  for (const accountRange& r : accountRanges(body)) {
+  for (const accountRange& r : ranges) {
     const auto low = static_cast<std::size_t>(r.Low);
     const auto high = static_cast<std::size_t>(r.High);
     if (const std::size_t at = body.offset(low); at - released >= kReleaseStep) {
       sheet.value.bytes.Release(released, at);
       released = at;
+      if (auto err = failed(LoadPass::kBlocks)) {
+        if (options.refused) options.refused->clear();
+        return {{}, std::move(err)};
+      }
     }
     block_start = low;
     auto account = constructLedgerAccount(body.sub(low, high - low), held->store, options.only_account, on_refused);
@@ -118,15 +127,17 @@ base::Result<types::Organization> load(std::unique_ptr<MappedFile>& map, Bytes b
 }  // namespace
 
 base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& options,
-                                             const BlockErrorSink& on_block_error) {
+                                             const BlockErrorSink& on_block_error,
+                                             const PassCheck& check) {
   std::unique_ptr<MappedFile> none;
-  return load(none, std::move(bytes), options, on_block_error);
+  return load(none, std::move(bytes), options, on_block_error, check);
 }
 
 base::Result<types::Organization> loadFile(int fd, const std::string& path,
                                            const LoadOptions& options,
                                            const BlockErrorSink& on_block_error,
-                                           const std::function<void()>& after_map) {
+                                           const std::function<void()>& after_map,
+                                           const std::function<void(LoadPass)>& after_pass) {
   // Mapped from its start, so only a file read from its start is mapped
   // (standard input may have been read part of the way already).
   struct stat before {};
@@ -137,13 +148,25 @@ base::Result<types::Organization> loadFile(int fd, const std::string& path,
     if (map->Map(fd, static_cast<std::size_t>(before.st_size))) {
       if (after_map) after_map();
       const MappedFile* mapped = map.get();
-      auto org = load(map, Bytes::Mapped(mapped->data(), mapped->size()), options, on_block_error);
-      // What was read is the file only if the file stayed as it was. The
-      // mapping is the Organization's now, or still `map` on an error.
-      struct stat after {};
-      if (mapped->LostPages() || ::fstat(fd, &after) != 0 || !sameFile(before, after)) {
+      // What was read is the file only if the file stayed as it was. Asked
+      // after every pass, so that a file rewritten during the read ends the
+      // load before the next pass looks at what the writer left.
+      auto changed = [&]() -> base::MaybeError {
+        struct stat after {};
+        if (mapped->LostPages() || ::fstat(fd, &after) != 0 || !sameFile(before, after)) {
+          return base::Error{"read " + path + ": file changed while it was being read"};
+        }
+        return {};
+      };
+      auto org = load(map, Bytes::Mapped(mapped->data(), mapped->size()), options, on_block_error,
+                      [&](LoadPass pass) {
+                        if (after_pass) after_pass(pass);
+                        return changed();
+                      });
+      // The mapping is the Organization's now, or still `map` on an error.
+      if (auto err = changed()) {
         if (options.refused) options.refused->clear();
-        return {{}, base::Error{"read " + path + ": file changed while it was being read"}};
+        return {{}, std::move(err)};
       }
       return org;
     }

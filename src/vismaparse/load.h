@@ -17,24 +17,35 @@ namespace vismaparse {
 // Called once per block that cannot be read, in file order, with its error.
 using BlockErrorSink = std::function<void(const base::Error&)>;
 
+// The passes of a load over the bytes, in order: the read by the dialect,
+// the search for the heading line, the block bounds, the blocks.
+enum class LoadPass { kRead, kHeading, kBlockBounds, kBlocks };
+
+// Runs when a pass ends, and every few megabytes of the blocks; an error
+// it returns ends the load with that error.
+using PassCheck = std::function<base::MaybeError(LoadPass)>;
+
 // Reads `bytes` by the dialect and turns its blocks into accounts, which
-// then own `bytes`. Fails only with the cell-count error, before any block
-// is formed.
+// then own `bytes`. Fails with the cell-count error, before any block is
+// formed, or with the error of `check`.
 base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& options,
-                                             const BlockErrorSink& on_block_error);
+                                             const BlockErrorSink& on_block_error,
+                                             const PassCheck& check = {});
 
 // The load of open file `fd` from where it stands to its end, named `path`
 // in errors. A non-empty regular file at its start is mapped, anything
 // else (pipes, terminals, files that tell no size) is read.
 // A mapped file that shrinks or is written while it is read fails with
-// "read PATH: file changed while it was being read". The mapping, and its
-// guard against a file that shrinks, live as long as the Organization.
-// `after_map`, when set, runs once the file is mapped (tests change the
-// file there).
+// "read PATH: file changed while it was being read", checked between the
+// passes and at the end. The mapping, and its guard against a file that
+// shrinks, live as long as the Organization. `after_map`, when set, runs
+// once the file is mapped, and `after_pass` before each check between
+// passes (tests change the file there).
 base::Result<types::Organization> loadFile(int fd, const std::string& path,
                                            const LoadOptions& options,
                                            const BlockErrorSink& on_block_error,
-                                           const std::function<void()>& after_map = {});
+                                           const std::function<void()>& after_map = {},
+                                           const std::function<void(LoadPass)>& after_pass = {});
 
 }  // namespace vismaparse
 

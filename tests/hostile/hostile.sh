@@ -237,6 +237,48 @@ case_many_units() {
   expect_stderr ''
 }
 
+# A 64 MB export rewritten in place while the program reads it, at the
+# same size: once with a hole punched over all of it (its bytes then read
+# as zeros), once with all of it written over by lines that hold no ';'
+# nor a line end. The change comes while the rows are built; the load
+# ends with the read error. Scans that ran past their line to the end of
+# the file would take hours over the rows still ahead; the test's timeout
+# guards that.
+case_rewritten_while_read() {
+  local f="$W/rewritten.csv" size pid mode
+  for mode in punch overwrite; do
+    {
+      pad12 'Konto'
+      pad12 '2820 Utlägg'
+      second12 opening
+      awk 'BEGIN { for (i = 1; i <= 640000; i++)
+        printf ";A%d;2026-01-10;Outlay number %d with a longer text;;;;;sales;;0,00;1,00\n", i, i }'
+      second12 closing
+      pad12 '2890 Other'
+    } >"$f"
+    size="$(stat -c %s "$f")"
+    "$TF" outlays "$f" >"$W/out" 2>"$W/err" &
+    pid=$!
+    # Once the file is mapped, and a little later, so that the rows are
+    # being built when the bytes change.
+    until grep -qF "$f" "/proc/$pid/maps" 2>/dev/null; do
+      kill -0 "$pid" 2>/dev/null || break
+    done
+    sleep 0.1
+    if [ "$mode" = punch ]; then
+      fallocate -p -o 0 -l "$size" "$f" || { wait "$pid"; return 77; }
+    else
+      head -c "$size" /dev/zero | tr '\0' x | dd of="$f" conv=notrunc status=none
+    fi
+    wait "$pid"
+    status=$?
+    expect_status 1
+    expect_stdout ''
+    expect_load_failure "read $f: file changed while it was being read" \
+      "\"read $f: file changed while it was being read\""
+  done
+}
+
 # A quoted cell that never closes runs to the end of the file, so the line
 # where it opens (line 6) has four cells instead of twelve.
 case_unclosed_quote() {

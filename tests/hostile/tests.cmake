@@ -9,7 +9,8 @@ set(hostile_cases
   unclosed-quote-last-cell nul-only nul-in-cells invalid-utf8 unreadable fifo
   directory missing-file hostile-path long-path empty-file stdout-closed full-disk
   broken-pipe out-of-memory flood-references flood-verifications flood-units
-  memory-spaced-references memory-packed-references memory-description memory-cells)
+  memory-spaced-references memory-packed-references memory-description memory-cells
+  rewritten-while-read)
 set(large_cases huge-file huge-line-numbers)
 foreach(c ${hostile_cases} ${large_cases})
   add_test(NAME hostile.${c}
@@ -33,6 +34,9 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set_tests_properties(hostile.flood-references hostile.flood-verifications hostile.flood-units
                        PROPERTIES TIMEOUT 60)
 endif()
+# A linear read ends it in about a second; one that is quadratic in the
+# rewritten bytes takes hours.
+set_tests_properties(hostile.rewritten-while-read PROPERTIES TIMEOUT 120)
 foreach(c ${large_cases})
   # One at a time: each holds over 4 GiB.
   set_tests_properties(hostile.${c} PROPERTIES LABELS "hostile;large" TIMEOUT 900

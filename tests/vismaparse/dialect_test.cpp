@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "vismaparse/dialect.h"
+#include "vismaparse/scan.h"
 
 namespace vismaparse {
 namespace {
@@ -39,13 +42,35 @@ Read ReadText(std::string_view text) {
   return out;
 }
 
+// Every test of the read runs once per scan path that this build holds and
+// this processor runs, named after the path.
+class ReadSheet : public testing::TestWithParam<scan::Path> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(scan::usePath(GetParam())); }
+  void TearDown() override { scan::usePath(scan::availablePaths().back()); }
+};
+
+std::string PathName(const testing::TestParamInfo<scan::Path>& info) {
+  switch (info.param) {
+    case scan::Path::kPortable:
+      return "portable";
+    case scan::Path::kSse2:
+      return "sse2";
+    case scan::Path::kAvx2:
+      return "avx2";
+  }
+  return "unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReadSheet, testing::ValuesIn(scan::availablePaths()), PathName);
+
 struct Case {
   const char* name;
   std::string in;
   Table want;
 };
 
-TEST(ReadSheet, LinesAndCells) {
+TEST_P(ReadSheet, LinesAndCells) {
   const Case cases[] = {
       {"empty file", "", {}},
       {"only empty lines", "\n\r\n\n", {}},
@@ -87,7 +112,7 @@ TEST(ReadSheet, LinesAndCells) {
   }
 }
 
-TEST(ReadSheet, CellCountErrorNamesThePhysicalLine) {
+TEST_P(ReadSheet, CellCountErrorNamesThePhysicalLine) {
   const struct {
     const char* name;
     std::string in;
@@ -187,7 +212,7 @@ void CompareRandomTexts(std::string_view alphabet, int longest, int rounds, unsi
   }
 }
 
-TEST(ReadSheet, AgreesWithByteAtATimeReading) {
+TEST_P(ReadSheet, AgreesWithByteAtATimeReading) {
   CompareRandomTexts("ab ;;\"\"\n\r\xC3"sv, 120, 20000, 20261220);
 }
 
@@ -195,9 +220,90 @@ TEST(ReadSheet, AgreesWithByteAtATimeReading) {
 // bytes a step: line ends and separators at every place in a step, lines
 // across steps, empty lines, CR LF, and a quote now and then that hands
 // over to the line-by-line read.
-TEST(ReadSheet, AgreesWithByteAtATimeReadingOfLongPlainTexts) {
+TEST_P(ReadSheet, AgreesWithByteAtATimeReadingOfLongPlainTexts) {
   CompareRandomTexts("aaab ;;;;\n\n\r"sv, 700, 6000, 20261221);
   CompareRandomTexts("aaaaaaaaaaaaaaaaaaab;;\n\r\""sv, 900, 3000, 20261222);
+}
+
+// Slices scanned one after the other, each from where the one before
+// ended, find the lines, flags, cell count and error of one scan, whatever
+// the slice width: lines that run past a slice's end, quoted cells over
+// several lines and empty lines at the borders.
+TEST_P(ReadSheet, SlicesReadLikeOneScan) {
+  std::mt19937 rng(20261223);
+  const std::string_view alphabet = "ab;;;\"\n\n\r"sv;
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 300);
+  for (int round = 0; round < 3000; ++round) {
+    std::string s;
+    const int len = length(rng);
+    for (int i = 0; i < len; ++i) s += alphabet[pick(rng)];
+    if (round % 2 == 0) s = "a;b;c\n" + s;
+    auto whole = readSheet(bufferOf(s));
+    const std::size_t n = !s.empty() && s.back() == '\r' ? s.size() - 1 : s.size();
+    for (const std::size_t width : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{100}}) {
+      LineIndex index;
+      ScanPoint at;
+      std::size_t columns = 0;
+      std::string error;
+      while (at.at < n) {
+        const SliceScan slice = scanSlice(s.data(), n, at, std::min(n, at.at + width), columns, index);
+        if (slice.wrong_count) {
+          error = "record on line " + std::to_string(*slice.wrong_count) + ": wrong number of fields";
+          break;
+        }
+        ASSERT_GE(slice.next.at, std::min(n, at.at + width));
+        columns = slice.columns;
+        at = slice.next;
+      }
+      const std::string context = testing::PrintToString(s) + " width " + std::to_string(width);
+      ASSERT_EQ(error, whole.ok() ? "" : whole.error->message) << context;
+      if (!whole.ok()) continue;
+      ASSERT_EQ(columns, whole.value.columns) << context;
+      ASSERT_EQ(std::vector<uint32_t>(index.lines.data(), index.lines.data() + index.lines.size()),
+                std::vector<uint32_t>(whole.value.lines.data(),
+                                      whole.value.lines.data() + whole.value.lines.size()))
+          << context;
+    }
+  }
+}
+
+// Bytes that change after the read (a writer, a hole punched into a mapped
+// file) change cell texts only: every access reads no further than the
+// next line's start. Over a few megabytes of short lines, a scan that ran
+// to the end of the bytes instead would take minutes.
+TEST_P(ReadSheet, AccessesStayWithinTheLineWhenTheBytesChange) {
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{2} << 20); ++i) {
+    text += i % 3 == 0 ? "\"q;\";b;c\n" : i % 3 == 1 ? "a;b;c\r\n" : "1 x;;\n\n";
+  }
+  for (const char filler : {'\0', '\n', ';', '"'}) {
+    SCOPED_TRACE(testing::PrintToString(filler));
+    auto read = readSheet(bufferOf(text));
+    ASSERT_TRUE(read.ok());
+    const Sheet& sheet = read.value;
+    char* const b = const_cast<char*>(sheet.bytes.data());
+    std::memset(b, filler, sheet.bytes.size());
+
+    const Lines lines(sheet);
+    std::string scratch;
+    std::vector<std::string_view> cells;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const char* const from = b + sheet.start(i);
+      const char* const to = b + sheet.bound(i);
+      auto within = [&](std::string_view v) {
+        if (v.empty()) return true;
+        if (v.data() >= scratch.data() && v.data() + v.size() <= scratch.data() + scratch.size()) return true;
+        return v.data() >= from && v.data() + v.size() <= to;
+      };
+      for (const std::size_t col : {std::size_t{0}, std::size_t{2}}) {
+        const std::string_view cell = lines.cell(i, col, scratch);
+        ASSERT_TRUE(within(cell)) << "line " << i << " cell " << col;
+      }
+      lines.cells(i, cells, scratch);
+      for (const std::string_view cell : cells) ASSERT_TRUE(within(cell)) << "line " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -135,6 +135,71 @@ TEST(LoadFile, FileChangedWhileMapped) {
   }
 }
 
+// An export of many small accounts, over 16 MB: the blocks pass checks
+// the file on its way, not only at its end.
+std::string ManyAccounts() {
+  std::ostringstream text;
+  text << "Konto;Ver;Datum;Text;;;;;;;;\n";
+  for (int i = 1000; text.tellp() < (std::streamoff{17} << 20); ++i) {
+    text << i << " Konto " << i << ";;;;;;;;;;;\n;;;;;;;;;;;\n";
+    for (int r = 1; r <= 3; ++r) text << ";A" << r << ";2026-01-05;Receipt;;;;;Ekonomi;;1,00;\n";
+    text << ";;;;;;;;;;;\n";
+  }
+  text << "Summa;;;;;;;;;;;\n";
+  return text.str();
+}
+
+// A file rewritten in place after a pass of the load (a hole punched, so
+// that its bytes read as zeros at the same size, or bytes written over)
+// ends the load at the check that follows, before the next pass looks at
+// the bytes: no block diagnostic about what the writer left, no further
+// pass.
+TEST(LoadFile, FileChangedBetweenPasses) {
+  using vismaparse::LoadPass;
+  const std::string bytes = ManyAccounts();
+  const auto size = static_cast<off_t>(bytes.size());
+  const struct {
+    const char* name;
+    std::function<void(int)> change;
+  } changes[] = {
+      {"hole punched", [&](int w) { ASSERT_EQ(::fallocate(w, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, size), 0); }},
+      {"lines without separators written over",
+       [&](int w) {
+         const std::string lfs(bytes.size() - 100, '\n');
+         ASSERT_EQ(::pwrite(w, lfs.data(), lfs.size(), 100), static_cast<ssize_t>(lfs.size()));
+       }},
+  };
+  for (const LoadPass pass : {LoadPass::kRead, LoadPass::kHeading, LoadPass::kBlockBounds, LoadPass::kBlocks}) {
+    for (const auto& c : changes) {
+      SCOPED_TRACE(std::string(c.name) + " after pass " + std::to_string(static_cast<int>(pass)));
+      TempFile file(bytes);
+      const int fd = ::open(file.path().c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      int block_errors = 0;
+      int passes_after = 0;
+      bool changed = false;
+      vismaparse::LoadOptions options;
+      options.only_account = 1000;
+      const auto got = vismaparse::loadFile(
+          fd, file.path(), options, [&](const base::Error&) { ++block_errors; }, {},
+          [&](LoadPass ended) {
+            if (changed) {
+              ++passes_after;
+            } else if (ended == pass) {
+              changed = true;
+              file.Write(c.change);
+            }
+          });
+      ::close(fd);
+      EXPECT_TRUE(changed);
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.error->message, "read " + file.path() + ": file changed while it was being read");
+      EXPECT_EQ(block_errors, 0);
+      EXPECT_EQ(passes_after, 0);
+    }
+  }
+}
+
 TEST(LoadFile, UnchangedMappedFileReadsLikeItsBytes) {
   const std::string bytes = Export(2000);
   TempFile file(bytes);
