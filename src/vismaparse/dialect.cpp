@@ -262,8 +262,7 @@ base::Result<Sheet> readSheet(Bytes bytes) {
 }
 
 std::string_view Lines::plainLine(std::size_t i) const {
-  const std::size_t begin = sheet_->start(first_ + i);
-  const std::size_t bound = sheet_->bound(first_ + i);
+  const auto [begin, bound] = sheet_->span(first_ + i);
   const char* const b = sheet_->bytes.data();
   const void* lf = std::memchr(b + begin, '\n', bound - begin);
   if (lf == nullptr) return {b + begin, bound - begin};
@@ -273,8 +272,7 @@ std::string_view Lines::plainLine(std::size_t i) const {
 
 std::string_view Lines::cell(std::size_t i, std::size_t col, std::string& scratch) const {
   const uint32_t ref = sheet_->lines[first_ + i];
-  const std::size_t begin = sheet_->start(first_ + i);
-  const std::size_t bound = sheet_->bound(first_ + i);
+  const auto [begin, bound] = sheet_->span(first_ + i);
   const char* const p = sheet_->bytes.data() + begin;
   // A first cell that does not open with '"', on a line with several
   // cells, ends at the line's first ';': no need to find the line's end or
@@ -298,8 +296,7 @@ std::string_view Lines::cell(std::size_t i, std::size_t col, std::string& scratc
 void Lines::cells(std::size_t i, std::vector<std::string_view>& out, std::string& scratch) const {
   out.clear();
   const uint32_t ref = sheet_->lines[first_ + i];
-  const std::size_t begin = sheet_->start(first_ + i);
-  const std::size_t bound = sheet_->bound(first_ + i);
+  const auto [begin, bound] = sheet_->span(first_ + i);
   if (ref & LineIndex::kQuoted) {
     CellOut cells;
     cells.all = &out;

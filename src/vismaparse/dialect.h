@@ -73,6 +73,16 @@ struct Sheet : LineIndex {
   // Where the bytes of line i end at the latest: the next line's start, or
   // the end of the text.
   std::size_t bound(std::size_t i) const { return i + 1 < lines.size() ? start(i + 1) : text_size; }
+
+  // The bytes that line i may take: [begin, bound).
+  struct Span {
+    std::size_t begin;
+    std::size_t bound;
+  };
+  Span span(std::size_t i) const {
+    if (segments.size() > 1) return {start(i), bound(i)};
+    return {lines[i] & kInSegment, i + 1 < lines.size() ? lines[i + 1] & kInSegment : text_size};
+  }
 };
 
 // How far a scan of a mapped file moves before it releases what lies

@@ -112,18 +112,30 @@ TALLYFOX_AVX2 std::size_t plainLineEnds(const char* b, std::size_t p, std::size_
 }
 
 // A line's cells from a bit mask of its separators and line end per
-// 64-byte step; the rest of the line, under 64 bytes, goes to the 16-byte
-// scan.
-TALLYFOX_AVX2 std::size_t plainCells(const char* b, std::size_t p, std::size_t n,
-                                     std::vector<std::string_view>& out) {
+// 64-byte step. The last step, under 64 bytes, takes the 64 bytes that end
+// at n and drops the bits of those it looked at already: a line bounded by
+// its end would otherwise leave its last part to a scan per cell, which
+// made reading the cells of ~100-byte lines twice as slow.
+TALLYFOX_AVX2 inline uint64_t stopsAt(const char* b, std::size_t q) {
   const __m256i semi = _mm256_set1_epi8(';');
   const __m256i lf = _mm256_set1_epi8('\n');
-  std::size_t q = p;
-  for (; n - q >= 64; q += 64) {
-    const __m256i lo = load(b + q);
-    const __m256i hi = load(b + q + 32);
-    uint64_t stops = maskOf(_mm256_or_si256(_mm256_cmpeq_epi8(lo, semi), _mm256_cmpeq_epi8(lo, lf)),
-                            _mm256_or_si256(_mm256_cmpeq_epi8(hi, semi), _mm256_cmpeq_epi8(hi, lf)));
+  const __m256i lo = load(b + q);
+  const __m256i hi = load(b + q + 32);
+  return maskOf(_mm256_or_si256(_mm256_cmpeq_epi8(lo, semi), _mm256_cmpeq_epi8(lo, lf)),
+                _mm256_or_si256(_mm256_cmpeq_epi8(hi, semi), _mm256_cmpeq_epi8(hi, lf)));
+}
+
+TALLYFOX_AVX2 std::size_t plainCells(const char* b, std::size_t p, std::size_t n,
+                                     std::vector<std::string_view>& out) {
+  if (n - p < 64) return sse2Kernels()->plainCells(b, p, n, out);
+  const std::size_t last = n - 64;  // where the last step's load starts
+  for (std::size_t q = p; q < n; q += 64) {
+    uint64_t stops;
+    if (q <= last) {
+      stops = stopsAt(b, q);
+    } else {
+      stops = stopsAt(b, last) >> (q - last);
+    }
     for (; stops != 0; stops &= stops - 1) {
       const std::size_t e = q + static_cast<std::size_t>(bits::lowest(stops));
       out.emplace_back(b + p, e - p);
@@ -131,7 +143,8 @@ TALLYFOX_AVX2 std::size_t plainCells(const char* b, std::size_t p, std::size_t n
       p = e + 1;
     }
   }
-  return sse2Kernels()->plainCells(b, p, n, out);
+  out.emplace_back(b + p, n - p);
+  return n;
 }
 
 constexpr Kernels kAvx2 = {"avx2", toLineEndOrQuote, findEither, plainLineEnds, plainCells};

@@ -81,13 +81,28 @@ std::size_t plainLineEnds(const char* b, std::size_t p, std::size_t n, LineEnd* 
   return k;
 }
 
+// A line's cells from a bit mask of its separators and line end per
+// 16-byte step; the last step, under 16 bytes, takes the 16 bytes that end
+// at n and drops the bits of those it looked at already.
+unsigned stopsAt(const char* b, std::size_t q) {
+  const __m128i v = load(b + q);
+  return maskOf(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+}
+
 std::size_t plainCells(const char* b, std::size_t p, std::size_t n, std::vector<std::string_view>& out) {
-  for (;;) {
-    const std::size_t e = findEither(b, p, n, ';', '\n');
-    out.emplace_back(b + p, e - p);
-    if (e == n || b[e] == '\n') return e;
-    p = e + 1;
+  if (n - p < 16) return portableKernels().plainCells(b, p, n, out);
+  const std::size_t last = n - 16;  // where the last step's load starts
+  for (std::size_t q = p; q < n; q += 16) {
+    unsigned stops = q <= last ? stopsAt(b, q) : stopsAt(b, last) >> (q - last);
+    for (; stops != 0; stops &= stops - 1) {
+      const std::size_t e = q + static_cast<std::size_t>(bits::lowest(stops));
+      out.emplace_back(b + p, e - p);
+      if (b[e] == '\n') return e;
+      p = e + 1;
+    }
   }
+  out.emplace_back(b + p, n - p);
+  return n;
 }
 
 constexpr Kernels kSse2 = {"sse2", toLineEndOrQuote, findEither, plainLineEnds, plainCells};
