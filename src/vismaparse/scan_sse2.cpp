@@ -54,7 +54,16 @@ std::size_t toLineEndOrQuote(const char* b, std::size_t p, std::size_t n, std::s
     return p + static_cast<std::size_t>(k);
   }
   separators += total();
-  return portableKernels().toLineEndOrQuote(b, p, n, separators);
+  // Under 16 bytes are left: a scan bounded by a short line ends here, where
+  // library calls would cost more than the bytes.
+  for (; p < n; ++p) {
+    if (b[p] == ';') {
+      ++separators;
+    } else if (b[p] == '\n' || b[p] == '"') {
+      return p;
+    }
+  }
+  return n;
 }
 
 std::size_t findEither(const char* b, std::size_t p, std::size_t n, char c1, char c2) {
@@ -66,7 +75,10 @@ std::size_t findEither(const char* b, std::size_t p, std::size_t n, char c1, cha
     if (hits != 0) return p + static_cast<std::size_t>(bits::lowest(hits));
     p += 16;
   }
-  return portableKernels().findEither(b, p, n, c1, c2);
+  for (; p < n; ++p) {  // under 16 bytes, as above
+    if (b[p] == c1 || b[p] == c2) return p;
+  }
+  return n;
 }
 
 std::size_t plainLineEnds(const char* b, std::size_t p, std::size_t n, LineEnd* out, std::size_t room) {
@@ -90,7 +102,14 @@ unsigned stopsAt(const char* b, std::size_t q) {
 }
 
 std::size_t plainCells(const char* b, std::size_t p, std::size_t n, std::vector<std::string_view>& out) {
-  if (n - p < 16) return portableKernels().plainCells(b, p, n, out);
+  if (n - p < 16) {  // a short line, cell by cell
+    for (;;) {
+      const std::size_t e = findEither(b, p, n, ';', '\n');
+      out.emplace_back(b + p, e - p);
+      if (e == n || b[e] == '\n') return e;
+      p = e + 1;
+    }
+  }
   const std::size_t last = n - 16;  // where the last step's load starts
   for (std::size_t q = p; q < n; q += 16) {
     unsigned stops = q <= last ? stopsAt(b, q) : stopsAt(b, last) >> (q - last);
