@@ -85,8 +85,8 @@ class RawArray {
 
  private:
   // Asks for 2 MB pages for a large block. Filling fresh 4 KB pages costs
-  // a fault and a page clearing each, which took more time than all the
-  // parsing of an export; huge pages cut the faults 512-fold. Only advice:
+  // a fault and a page clearing each, and a large array fills hundreds of
+  // thousands of them; huge pages cut the faults 512-fold. Only advice:
   // where the system gives none, nothing changes. The advice covers every
   // page the block touches, so that a block the allocator mapped on its own
   // stays one mapping: advice on a part would split it, and a mapping in

@@ -58,9 +58,8 @@ bool MappedFile::Map(int fd, std::size_t size) {
   mapped &= ~(page_size - 1);
 
   // Pages come in on first touch: a fault maps the cached pages around it
-  // too, and sequential advice makes the kernel read ahead further. That
-  // measured faster than MAP_POPULATE, which maps the whole file before the
-  // scan can start.
+  // too, and sequential advice makes the kernel read ahead further, so the
+  // scan starts at once; MAP_POPULATE would map the whole file first.
   void* p = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, fd, 0);
   if (p == MAP_FAILED) return false;
   ::madvise(p, mapped, MADV_SEQUENTIAL);
