@@ -83,6 +83,20 @@ class RawArray {
     data_[size_++] = v;
   }
 
+  // Room for `n` more elements past size(), doubling the room as push_back
+  // does; throws std::bad_alloc when memory is short. The caller writes
+  // them through data() and then Resize()s.
+  void ReserveMore(std::size_t n) {
+    std::size_t need;
+    if (__builtin_add_overflow(size_, n, &need)) throw std::bad_alloc();
+    if (need <= capacity_) return;
+    std::size_t grown;
+    if (__builtin_mul_overflow(capacity_ < 16 ? std::size_t{16} : capacity_, std::size_t{2}, &grown)) {
+      grown = need;
+    }
+    if (!Reserve(grown < need ? need : grown)) throw std::bad_alloc();
+  }
+
  private:
   // Asks for 2 MB pages for a large block. Filling fresh 4 KB pages costs
   // a fault and a page clearing each, and a large array fills hundreds of

@@ -162,10 +162,33 @@ SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to
   while (pos < to) {
     // Whole plain lines in bulk, from their line ends and separator counts.
     const std::size_t got = scans.plainLineEnds(b, pos, to, ends, kRoom);
-    for (std::size_t k = 0; k < got; ++k) {
-      if (textEnd(b, pos, ends[k].lf) > pos) {  // an empty line takes no position
-        // The line holds a byte, so its first cell is empty only when that
-        // byte is a separator.
+    std::size_t k = 0;
+    // All the lines in the segment of the last one added (all but a batch
+    // per GiB): room for them at once, so that each line costs only the
+    // write of its entry. This loop runs once per line of the file.
+    if (got > 0 && !index.lines.empty() &&
+        (ends[got - 1].lf >> LineIndex::kSegmentBits) < index.segments.size()) {
+      index.lines.ReserveMore(got);
+      uint32_t* const entries = index.lines.data();
+      std::size_t size = index.lines.size();
+      for (; k < got; ++k) {
+        if (textEnd(b, pos, ends[k].lf) > pos) {  // an empty line takes no position
+          if (!fits(ends[k].separators + 1)) {
+            index.lines.Resize(size);
+            return wrongCount(pos, physical);
+          }
+          // The line holds a byte, so its first cell is empty only when
+          // that byte is a separator.
+          entries[size++] = (b[pos] != ';' ? LineIndex::kFirstCellText : 0) |
+                            static_cast<uint32_t>(pos & LineIndex::kInSegment);
+        }
+        ++physical;
+        pos = ends[k].lf + 1;
+      }
+      index.lines.Resize(size);
+    }
+    for (; k < got; ++k) {  // the same, line by line, where a segment starts
+      if (textEnd(b, pos, ends[k].lf) > pos) {
         if (!fits(ends[k].separators + 1)) return wrongCount(pos, physical);
         index.add(pos, b[pos] != ';' ? LineIndex::kFirstCellText : 0);
       }
