@@ -102,13 +102,16 @@ unsigned stopsAt(const char* b, std::size_t q) {
 }
 
 std::size_t plainCells(const char* b, std::size_t p, std::size_t n, std::vector<std::string_view>& out) {
-  if (n - p < 16) {  // a short line, cell by cell
-    for (;;) {
-      const std::size_t e = findEither(b, p, n, ';', '\n');
-      out.emplace_back(b + p, e - p);
-      if (e == n || b[e] == '\n') return e;
-      p = e + 1;
+  if (n - p < 16) {  // a short line (such as one of separators only) in one pass
+    for (std::size_t e = p; e < n; ++e) {
+      if (b[e] == ';' || b[e] == '\n') {
+        out.emplace_back(b + p, e - p);
+        if (b[e] == '\n') return e;
+        p = e + 1;
+      }
     }
+    out.emplace_back(b + p, n - p);
+    return n;
   }
   const std::size_t last = n - 16;  // where the last step's load starts
   for (std::size_t q = p; q < n; q += 16) {
