@@ -157,7 +157,7 @@ SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to
     return out;
   };
 
-  constexpr std::size_t kRoom = 256;
+  constexpr std::size_t kRoom = 64;
   scan::LineEnd ends[kRoom];
   while (pos < to) {
     // Whole plain lines in bulk, from their line ends and separator counts.
