@@ -1,10 +1,9 @@
 #include "cli/fd_output.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "base/write_all.h"
 
 namespace cli {
 namespace {
@@ -22,20 +21,7 @@ FdOutput::FdOutput(int fd, std::size_t capacity)
 FdOutput::~FdOutput() { drain(); }
 
 bool FdOutput::writeAll(const char* data, std::size_t size) {
-  while (failure_ == 0 && size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      failure_ = errno;
-    } else if (n == 0) {
-      // Not an answer a write of some bytes gives; taking it as progress
-      // would loop for ever.
-      failure_ = EIO;
-    } else {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-  }
+  if (failure_ == 0) failure_ = base::WriteAll(fd_, data, size);
   if (failure_ == 0) return true;
   // No room from now on, so that every later character comes to overflow
   // and is refused there.

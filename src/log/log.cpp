@@ -1,9 +1,9 @@
 #include "log/log.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
+#include "base/write_all.h"
 #include "text/quote.h"
 #include "text/utf8.h"
 
@@ -35,29 +35,14 @@ void AppendTwoDigits(std::string& out, int v) {
   out += static_cast<char>('0' + v % 10);
 }
 
-// Writes all of `line` to standard error, resuming after partial writes and
-// interruptions. A failing standard error has nowhere to report to.
-void WriteAll(const std::string& line) {
-  const char* p = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (n == 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
 // Formats the event for the current local time and writes it.
 void Log(Level level, std::string_view message, std::span<const Attr> attrs) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (::localtime_r(&now, &local) == nullptr) local = std::tm{};
-  WriteAll(FormatLine(local, level, message, attrs));
+  const std::string line = FormatLine(local, level, message, attrs);
+  // A failing standard error has nowhere to report to.
+  static_cast<void>(base::WriteAll(STDERR_FILENO, line.data(), line.size()));
 }
 
 }  // namespace
