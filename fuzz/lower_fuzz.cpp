@@ -11,6 +11,7 @@
 
 #include "check.h"
 #include "process/unit_key.h"
+#include "text/case.h"
 #include "text/utf8.h"
 
 namespace {
@@ -45,9 +46,9 @@ bool IsAscii(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view s(reinterpret_cast<const char*>(data), size);
-  const std::string once = process::LowerCase(s);
-  const std::string twice = process::LowerCase(once);
-  FUZZ_CHECK(process::LowerCase(twice) == twice);
+  const std::string once = text::LowerCaseUtf8OrWindows1252(s);
+  const std::string twice = text::LowerCaseUtf8OrWindows1252(once);
+  FUZZ_CHECK(text::LowerCaseUtf8OrWindows1252(twice) == twice);
 
   const Count before = CountChars(s);
   const Count after = CountChars(once);

@@ -8,6 +8,7 @@
 #include "cli/find.h"
 #include "cli/help.h"
 #include "cli/help_command.h"
+#include "text/case.h"
 
 namespace cli {
 namespace {
@@ -43,9 +44,7 @@ base::MaybeError executeFound(Command& cmd, const Words& args, const Streams& io
 // The system's text for errno `err`, first letter lower-cased.
 std::string systemReason(int err) {
   std::string reason = std::strerror(err);
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
-    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-  }
+  if (!reason.empty()) reason[0] = text::AsciiLower(reason[0]);
   return reason;
 }
 

@@ -1,26 +1,11 @@
 #include "cli/find.h"
 
-#include <utf8proc.h>
-
 #include "cli/suggest.h"
 #include "text/quote.h"
 #include "text/utf8.h"
 
 namespace cli {
 namespace {
-
-bool isLetter(char32_t c) {
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Whether the word is an option that takes the next word as its value, as
 // far as the scan for command words can tell.
@@ -33,7 +18,7 @@ bool takesNextWord(const std::string& word, const FlagSet& flags) {
   // A dash and exactly one letter; "-5" or "-_" stand alone.
   if (word.size() < 2 || word[0] != '-') return false;
   const text::Rune letter = text::DecodeRune(word, 1);
-  if (1 + static_cast<std::size_t>(letter.width) != word.size() || !letter.valid || !isLetter(letter.rune)) {
+  if (1 + static_cast<std::size_t>(letter.width) != word.size() || !letter.valid || !text::IsLetter(letter.rune)) {
     return false;
   }
   const Flag* f = flags.LookupShorthand(std::string_view(word).substr(1));

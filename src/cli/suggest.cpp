@@ -1,11 +1,9 @@
 #include "cli/suggest.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <vector>
 
-#include "text/utf8.h"
+#include "text/case.h"
 
 namespace cli {
 
@@ -26,27 +24,13 @@ std::size_t Levenshtein(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-std::string LowerCase(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    const text::Rune r = text::DecodeRune(s, i);
-    const char32_t c = r.valid
-                           ? static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.rune)))
-                           : char32_t{0xFFFD};
-    text::AppendRune(out, c);
-    i += static_cast<std::size_t>(r.width);
-  }
-  return out;
-}
-
 std::string SuggestionText(const Command& cmd, std::string_view typed) {
   constexpr std::size_t kMaxDistance = 2;
-  const std::string word = LowerCase(typed);
+  const std::string word = text::LowerCaseUtf8(typed);
   std::string names;
   for (const auto& sub : cmd.Commands()) {
     if (!sub->IsAvailable()) continue;
-    const std::string name = LowerCase(sub->Name());
+    const std::string name = text::LowerCaseUtf8(sub->Name());
     if (Levenshtein(word, name) <= kMaxDistance || name.starts_with(word)) {
       names += '\t';
       names += sub->Name();

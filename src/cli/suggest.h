@@ -13,14 +13,10 @@ namespace cli {
 // The edit distance between two texts, counted in bytes.
 std::size_t Levenshtein(std::string_view a, std::string_view b);
 
-// Unicode simple lower-case mapping; a byte that starts no valid UTF-8
-// character becomes U+FFFD.
-std::string LowerCase(std::string_view s);
-
 // "\n\nDid you mean this?\n" and a line "\t<name>\n" for each available
 // subcommand of `cmd`, in order of attachment, whose name lies within edit
-// distance 2 of `typed` or starts with it, both lower-cased; empty when
-// there is none.
+// distance 2 of `typed` or starts with it, both lower-cased by
+// text::LowerCaseUtf8; empty when there is none.
 std::string SuggestionText(const Command& cmd, std::string_view typed);
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "text/case.h"
 #include "text/quote.h"
 
 namespace cli {
@@ -11,8 +12,6 @@ base::Error syntaxError(std::string_view s) { return {"parsing " + text::Quote(s
 
 base::Error rangeError(std::string_view s) { return {"parsing " + text::Quote(s) + ": value out of range"}; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Whether the underscores of an unsigned number (sign already taken off) are
 // placed well: each between two digits, or between the base prefix and a
 // digit. The prefix counts as a digit for this purpose.
@@ -20,13 +19,13 @@ bool underscoresOk(std::string_view s) {
   char saw = '^';  // ^ start, 0 digit or prefix, _ underscore, ! other
   std::size_t i = 0;
   bool hex = false;
-  if (s.size() >= 2 && s[0] == '0' && (lower(s[1]) == 'b' || lower(s[1]) == 'o' || lower(s[1]) == 'x')) {
+  if (s.size() >= 2 && s[0] == '0' && (text::AsciiLower(s[1]) == 'b' || text::AsciiLower(s[1]) == 'o' || text::AsciiLower(s[1]) == 'x')) {
     i = 2;
     saw = '0';
-    hex = lower(s[1]) == 'x';
+    hex = text::AsciiLower(s[1]) == 'x';
   }
   for (; i < s.size(); ++i) {
-    const char c = lower(s[i]);
+    const char c = text::AsciiLower(s[i]);
     if ((c >= '0' && c <= '9') || (hex && c >= 'a' && c <= 'f')) {
       saw = '0';
     } else if (c == '_') {
@@ -48,13 +47,13 @@ base::Result<uint64_t> parseMagnitude(std::string_view s, std::string_view whole
   unsigned base = 10;
   std::string_view digits = s;
   if (s[0] == '0') {
-    if (s.size() >= 3 && lower(s[1]) == 'b') {
+    if (s.size() >= 3 && text::AsciiLower(s[1]) == 'b') {
       base = 2;
       digits = s.substr(2);
-    } else if (s.size() >= 3 && lower(s[1]) == 'o') {
+    } else if (s.size() >= 3 && text::AsciiLower(s[1]) == 'o') {
       base = 8;
       digits = s.substr(2);
-    } else if (s.size() >= 3 && lower(s[1]) == 'x') {
+    } else if (s.size() >= 3 && text::AsciiLower(s[1]) == 'x') {
       base = 16;
       digits = s.substr(2);
     } else {
@@ -65,7 +64,7 @@ base::Result<uint64_t> parseMagnitude(std::string_view s, std::string_view whole
   bool underscores = false;
   uint64_t n = 0;
   for (const char raw : digits) {
-    const char c = lower(raw);
+    const char c = text::AsciiLower(raw);
     unsigned d = 0;
     if (c == '_') {
       underscores = true;

@@ -17,6 +17,7 @@
 
 #include "process/keyed_hash.h"
 #include "process/unit_key.h"
+#include "text/case.h"
 
 namespace process {
 
@@ -387,7 +388,7 @@ std::map<std::string, types::LedgerAccount> groupByUnit(const types::LedgerAccou
       auto [cached, isNew] = byText.try_emplace(text, 0);
       if (isNew) {
         // Texts that lower-case alike share the unit.
-        const auto [unit, fresh] = byKey.try_emplace(LowerCase(text), index32(counts.size()));
+        const auto [unit, fresh] = byKey.try_emplace(text::LowerCaseUtf8OrWindows1252(text), index32(counts.size()));
         if (fresh) counts.push_back(0);
         cached->second = unit->second;
       }

@@ -27,6 +27,9 @@ void AppendRune(std::string& out, char32_t r);
 // Letters, marks, numbers, punctuation, symbols and the ASCII space.
 bool IsPrint(char32_t r);
 
+// The Unicode letters (general categories Lu, Ll, Lt, Lm and Lo).
+bool IsLetter(char32_t r);
+
 // The Unicode White_Space characters.
 bool IsSpace(char32_t r);
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "text/case.h"
+
 namespace vismaparse {
 namespace {
 
@@ -24,9 +26,7 @@ base::Error systemError(const char* op, const std::string& path, int err) {
 
 std::string systemReason(int err) {
   std::string reason = std::strerror(err);
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
-    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-  }
+  if (!reason.empty()) reason[0] = text::AsciiLower(reason[0]);
   return reason;
 }
 

@@ -93,12 +93,6 @@ TEST(Levenshtein, CountsByteEdits) {
   }
 }
 
-TEST(LowerCase, MapsUnicodeAndReplacesBrokenBytes) {
-  EXPECT_EQ(LowerCase("OUTLAYS"), "outlays");
-  EXPECT_EQ(LowerCase("ÅÄÖ"), "åäö");
-  EXPECT_EQ(LowerCase("a\xff"), "a\xef\xbf\xbd");
-}
-
 TEST(SuggestionText, OffersCloseOrPrefixedAvailableCommands) {
   struct Case {
     const char* typed;

@@ -18,6 +18,7 @@
 #include "netting_model.h"
 #include "process/process.h"
 #include "process/unit_key.h"
+#include "text/case.h"
 #include "text/quote.h"
 
 namespace {
@@ -375,7 +376,7 @@ TEST(NettingModelTest, ModelLowerCasing) {
   };
   for (const auto& [in, want] : cases) {
     EXPECT_EQ(netting_model::LowerCase(in), want) << text::Quote(in);
-    EXPECT_EQ(process::LowerCase(in), want) << text::Quote(in);
+    EXPECT_EQ(text::LowerCaseUtf8OrWindows1252(in), want) << text::Quote(in);
   }
 }
 
