@@ -1,4 +1,4 @@
-// diag::FormatErrorLine on arbitrary messages and error texts: the line has
+// logging::FormatErrorLine on arbitrary messages and error texts: the line has
 // the fixed layout, the message stands unchanged, and the err value is bare
 // exactly when the quoting rule allows it, otherwise a quoted form that
 // reads back to the error text byte for byte.
@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "log/log.h"
+#include "logging/logging.h"
 #include "text/utf8.h"
 #include "unquote.h"
 
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string message = in.ConsumeRandomLengthString(256);
   const std::string err = in.ConsumeRemainingBytesAsString();
 
-  const std::string line = diag::FormatErrorLine(t, message, err);
+  const std::string line = logging::FormatErrorLine(t, message, err);
 
   char head[64];
   std::snprintf(head, sizeof head, "%04d/%02d/%02d %02d:%02d:%02d ERROR ", t.tm_year + 1900,

@@ -5,7 +5,7 @@
 
 #include "cli/args.h"
 #include "cmd/report.h"
-#include "log/log.h"
+#include "logging/logging.h"
 
 namespace cmd {
 namespace {
@@ -18,9 +18,9 @@ cli::RunFunc outlaysRun(std::string units_name, std::string account_name) {
                                     const cli::Streams& io) -> base::MaybeError {
     const std::string& filePath = args.at(0);  // the argument check let exactly one through
     base::Result<std::vector<std::string>> units = cmd.Flags().GetStringArray(units_name);
-    if (units.error) diag::Error("get --units flag", units.error->message);
+    if (units.error) logging::Error("get --units flag", units.error->message);
     base::Result<int64_t> accountNumber = cmd.Flags().GetInt(account_name);
-    if (accountNumber.error) diag::Error("get --account flag", accountNumber.error->message);
+    if (accountNumber.error) logging::Error("get --account flag", accountNumber.error->message);
     return RunOutlayReport(filePath, units.value, accountNumber.value, io.Out);
   };
 }

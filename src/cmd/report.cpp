@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cmd/print.h"
-#include "log/log.h"
+#include "logging/logging.h"
 #include "process/process.h"
 #include "vismaparse/vismaparse.h"
 
@@ -45,13 +45,13 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   // of the report.
   vismaparse::LoadDiagnostics diagnostics;
   diagnostics.block_error = [](const base::Error& err) {
-    diag::Error(vismaparse::kBlockErrorMessage, err.message);
+    logging::Error(vismaparse::kBlockErrorMessage, err.message);
   };
   // Flushed at once, as it stands ahead of what follows on either stream.
   diagnostics.close_error = [&out](const base::Error& err) { out << err.message << '\n' << std::flush; };
   base::Result<types::Organization> sheet = vismaparse::LoadSheet(path, options, diagnostics);
   if (sheet.error) {
-    diag::Error("load sheet failed", sheet.error->message);
+    logging::Error("load sheet failed", sheet.error->message);
     return sheet.error;
   }
 
@@ -59,7 +59,7 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   // lines of the selected blocks, then an account or units not found.
   for (const vismaparse::RefusedLine& r : refused) {
     const std::string line = std::to_string(r.line);
-    diag::Warn("transaction line dropped", {{"line", line}, {"err", r.error}});
+    logging::Warn("transaction line dropped", {{"line", line}, {"err", r.error}});
   }
   const std::string account_text = std::to_string(account);
   // Units come in ascending byte order of their key. The accounts are not
@@ -81,14 +81,14 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
     release(range);
   }
   if (blocks.empty()) {
-    diag::Warn("account not in export", {{"account", account_text}});
+    logging::Warn("account not in export", {{"account", account_text}});
   } else {
     std::set<std::string_view> told;  // a value given twice is told once
     for (const std::string& u : units) {
       if (!told.insert(u).second) continue;
       const bool found = std::any_of(blocks.begin(), blocks.end(),
                                      [&](const auto& unitsOf) { return unitsOf.count(u) != 0; });
-      if (!found) diag::Warn("unit not in account", {{"unit", u}, {"account", account_text}});
+      if (!found) logging::Warn("unit not in account", {{"unit", u}, {"account", account_text}});
     }
   }
 

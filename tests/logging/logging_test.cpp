@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "log/log.h"
+#include "logging/logging.h"
 
 namespace {
 
@@ -37,11 +37,11 @@ TEST(FormatErrorLine, ZeroFilledDateAndTime) {
   t.tm_hour = 23;
   t.tm_min = 59;
   t.tm_sec = 0;
-  EXPECT_EQ(diag::FormatErrorLine(t, "m", "x"), "0007/12/31 23:59:00 ERROR m err=x\n");
+  EXPECT_EQ(logging::FormatErrorLine(t, "m", "x"), "0007/12/31 23:59:00 ERROR m err=x\n");
 }
 
 TEST(FormatErrorLine, MessageStandsAsGiven) {
-  EXPECT_EQ(diag::FormatErrorLine(FixedTime(), "two \"words\"=", "x"),
+  EXPECT_EQ(logging::FormatErrorLine(FixedTime(), "two \"words\"=", "x"),
             "2026/03/07 09:05:03 ERROR two \"words\"= err=x\n");
 }
 
@@ -74,18 +74,18 @@ TEST(FormatErrorLine, QuotesTheValueOnlyWhenNeeded) {
       {"parsing \"L\xF6n\": x", R"("parsing \"L\xf6n\": x")"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(diag::FormatErrorLine(FixedTime(), "construct bookeeping account", c.err),
+    EXPECT_EQ(logging::FormatErrorLine(FixedTime(), "construct bookeeping account", c.err),
               kPrefix + c.want + "\n")
         << c.err;
   }
 }
 
 TEST(FormatLine, WarnWithSeveralAttributesEachQuotedByTheSameRule) {
-  const diag::Attr attrs[] = {{"line", "57"}, {"err", R"(Kredit "1 234,50": x)"}, {"unit", ""}, {"k", "L\xF6n"}};
-  EXPECT_EQ(diag::FormatLine(FixedTime(), diag::Level::kWarn, "transaction line dropped", attrs),
+  const logging::Attr attrs[] = {{"line", "57"}, {"err", R"(Kredit "1 234,50": x)"}, {"unit", ""}, {"k", "L\xF6n"}};
+  EXPECT_EQ(logging::FormatLine(FixedTime(), logging::Level::kWarn, "transaction line dropped", attrs),
             R"(2026/03/07 09:05:03 WARN transaction line dropped line=57 err="Kredit \"1 234,50\": x" unit="" k="L\xf6n")"
             "\n");
-  EXPECT_EQ(diag::FormatLine(FixedTime(), diag::Level::kError, "m", {}), "2026/03/07 09:05:03 ERROR m\n");
+  EXPECT_EQ(logging::FormatLine(FixedTime(), logging::Level::kError, "m", {}), "2026/03/07 09:05:03 ERROR m\n");
 }
 
 TEST(Error, WritesOneLineToStandardError) {
@@ -94,7 +94,7 @@ TEST(Error, WritesOneLineToStandardError) {
   const int saved = ::dup(STDERR_FILENO);
   ASSERT_GE(saved, 0);
   ASSERT_GE(::dup2(::fileno(tmp), STDERR_FILENO), 0);
-  diag::Error("construct bookeeping account", "invalid input table");
+  logging::Error("construct bookeeping account", "invalid input table");
   ::dup2(saved, STDERR_FILENO);
   ::close(saved);
 

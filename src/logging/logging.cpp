@@ -1,4 +1,4 @@
-#include "log/log.h"
+#include "logging/logging.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include "text/quote.h"
 #include "text/utf8.h"
 
-namespace diag {
+namespace logging {
 namespace {
 
 // A value stands bare unless a reader could not tell where it ends or what
@@ -100,4 +100,4 @@ void Warn(std::string_view message, std::initializer_list<Attr> attrs) {
   Log(Level::kWarn, message, std::span<const Attr>(attrs.begin(), attrs.size()));
 }
 
-}  // namespace diag
+}  // namespace logging

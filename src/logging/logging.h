@@ -1,6 +1,6 @@
 // The diagnostic logger: one line per event on standard error.
-#ifndef TALLYFOX_LOG_LOG_H_
-#define TALLYFOX_LOG_LOG_H_
+#ifndef TALLYFOX_LOGGING_LOGGING_H_
+#define TALLYFOX_LOGGING_LOGGING_H_
 
 #include <ctime>
 #include <initializer_list>
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace diag {
+namespace logging {
 
 enum class Level { kError, kWarn };
 
@@ -39,6 +39,6 @@ std::string FormatLine(const std::tm& local_time, Level level, std::string_view 
 std::string FormatErrorLine(const std::tm& local_time, std::string_view message,
                             std::string_view err);
 
-}  // namespace diag
+}  // namespace logging
 
-#endif  // TALLYFOX_LOG_LOG_H_
+#endif  // TALLYFOX_LOGGING_LOGGING_H_
