@@ -16,16 +16,16 @@ struct Error {
 // Absent on success.
 using MaybeError = std::optional<Error>;
 
-inline MaybeError Fail(std::string message) { return Error{std::move(message)}; }
+[[nodiscard]] inline MaybeError Fail(std::string message) { return Error{std::move(message)}; }
 
 // A value together with an error. On failure `value` holds the operation's
 // "empty result" (a default-constructed T unless the operation says otherwise).
 template <class T>
-struct Result {
+struct [[nodiscard]] Result {
   T value{};
   MaybeError error;
 
-  bool ok() const { return !error.has_value(); }
+  [[nodiscard]] bool ok() const { return !error.has_value(); }
 };
 
 }  // namespace base

@@ -203,7 +203,7 @@ std::string DirectiveNames(unsigned directive) {
 
 namespace {
 
-base::MaybeError runRequest(Command& self, const Words& args, const Streams& io) {
+[[nodiscard]] base::MaybeError runRequest(Command& self, const Words& args, const Streams& io) {
   Command& root = *self.Parent();
   // With the request as its only subcommand the root would take the words
   // for an unknown command; look them up without it.

@@ -18,7 +18,7 @@ namespace {
 constexpr BuiltIn kBuiltIns[] = {AttachHelpCommand, AttachCompletionRequest, AttachCompletionCommand};
 
 // Options, help, argument check and run handler of the command found.
-base::MaybeError executeFound(Command& cmd, const Words& args, const Streams& io) {
+[[nodiscard]] base::MaybeError executeFound(Command& cmd, const Words& args, const Streams& io) {
   AttachHelpFlag(cmd);
   Words positional = args;
   if (!cmd.DisableFlagParsing) {

@@ -20,7 +20,7 @@ using BuiltIn = void (*)(Command& root, const Words& args);
 // goes to io.Out; the error report goes to io.Err, flushed after each
 // message. Returns the error that ended the run, already reported, or
 // nothing.
-base::MaybeError Execute(Command& root, const Words& args, const Streams& io);
+[[nodiscard]] base::MaybeError Execute(Command& root, const Words& args, const Streams& io);
 
 // Flushes `out`, the buffer of standard output, and reports a write to it
 // that failed as the tree reports its errors, but without usage: the line
@@ -28,7 +28,7 @@ base::MaybeError Execute(Command& root, const Words& args, const Streams& io);
 // system's words with a lower-case first letter. A reader that went away
 // (a closed pipe) is no failure: it had all it wanted. Returns the error
 // reported, or nothing.
-base::MaybeError FinishOutput(FdOutput& out, std::ostream& err);
+[[nodiscard]] base::MaybeError FinishOutput(FdOutput& out, std::ostream& err);
 
 // Declares -h/--help ("help for <name>") on `cmd` unless it has a "help"
 // option; the shorthand is left off when another option holds "h".

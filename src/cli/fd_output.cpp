@@ -18,7 +18,8 @@ FdOutput::FdOutput(int fd, std::size_t capacity)
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
-FdOutput::~FdOutput() { drain(); }
+// A failure here stays in Failure() for whoever still asks.
+FdOutput::~FdOutput() { static_cast<void>(drain()); }
 
 bool FdOutput::writeAll(const char* data, std::size_t size) {
   if (failure_ == 0) failure_ = base::WriteAll(fd_, data, size);

@@ -31,10 +31,10 @@ class FdOutput final : public std::streambuf {
 
  private:
   // Writes the buffered bytes; false when this or an earlier write failed.
-  bool drain();
+  [[nodiscard]] bool drain();
   // Writes all of [data, data + size) unless a write has failed; false when
   // one fails now or did before.
-  bool writeAll(const char* data, std::size_t size);
+  [[nodiscard]] bool writeAll(const char* data, std::size_t size);
 
   int fd_;
   int failure_ = 0;

@@ -11,7 +11,7 @@ namespace {
 class BoolValue final : public Value {
  public:
   BoolValue(bool initial, bool* target) : target_(target ? target : &own_) { *target_ = initial; }
-  base::MaybeError Set(std::string_view word) override {
+  [[nodiscard]] base::MaybeError Set(std::string_view word) override {
     const base::Result<bool> r = ParseBool(word);
     if (r.error) return r.error;
     *target_ = r.value;
@@ -30,7 +30,7 @@ class BoolValue final : public Value {
 class IntValue final : public Value {
  public:
   explicit IntValue(int64_t initial) : value_(initial) {}
-  base::MaybeError Set(std::string_view word) override {
+  [[nodiscard]] base::MaybeError Set(std::string_view word) override {
     const base::Result<int64_t> r = ParseInt64(word);
     if (r.error) return r.error;
     value_ = r.value;
@@ -47,7 +47,7 @@ class IntValue final : public Value {
 class StringArrayValue final : public Value {
  public:
   explicit StringArrayValue(std::vector<std::string> initial) : values_(std::move(initial)) {}
-  base::MaybeError Set(std::string_view word) override {
+  [[nodiscard]] base::MaybeError Set(std::string_view word) override {
     if (!given_) {
       values_.clear();
       given_ = true;

@@ -21,7 +21,7 @@ class Value {
   Value& operator=(const Value&) = delete;
   virtual ~Value() = default;
   // Applies one value word from the command line.
-  virtual base::MaybeError Set(std::string_view word) = 0;
+  [[nodiscard]] virtual base::MaybeError Set(std::string_view word) = 0;
   // The current value as text; list options read back through it.
   virtual std::string String() const = 0;
   // The kind's name: "bool", "int" or "stringArray".

@@ -47,9 +47,9 @@ class FlagSet {
   // const, yet the flags found may change: the set owns them by pointer.
   Flag* find(std::string_view name) const;
   Flag* findShorthand(std::string_view letter) const;
-  base::MaybeError set(Flag& flag, std::string_view value);
-  base::MaybeError parseLong(std::string_view word, const Words& args, std::size_t& next);
-  base::MaybeError parseShort(std::string_view word, const Words& args, std::size_t& next);
+  [[nodiscard]] base::MaybeError set(Flag& flag, std::string_view value);
+  [[nodiscard]] base::MaybeError parseLong(std::string_view word, const Words& args, std::size_t& next);
+  [[nodiscard]] base::MaybeError parseShort(std::string_view word, const Words& args, std::size_t& next);
   // Looks `name` up and checks its kind; the text form of its value.
   base::Result<std::string> textOf(std::string_view name, std::string_view type) const;
 

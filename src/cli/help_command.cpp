@@ -26,7 +26,7 @@ std::string topicList(const Words& words) {
   return out + "]";
 }
 
-base::MaybeError runHelp(Command& self, const Words& args, const Streams& io) {
+[[nodiscard]] base::MaybeError runHelp(Command& self, const Words& args, const Streams& io) {
   Command& root = rootOf(self);
   const Found found = Find(root, args);
   if (found.Error) {

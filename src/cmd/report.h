@@ -14,7 +14,7 @@ namespace cmd {
 // Prints the unsettled verifications of every account numbered `account` in
 // the export at `path`, unit by unit, on `out`. An empty `units` means every
 // unit. Returns the load error, after logging it.
-base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std::string>& units,
+[[nodiscard]] base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std::string>& units,
                                  int64_t account, std::ostream& out);
 
 }  // namespace cmd

@@ -23,7 +23,7 @@ base::Error amountError(std::string_view text, const char* what) {
 // A refused cell's error, named by the export's column heading and the
 // cell's text: `Kredit "1 234,50": parse integer: ...`.
 // Cold: only refused lines get here, and the common path stays lean.
-[[gnu::cold]] base::MaybeError cellError(const char* column, std::string_view cell, const base::Error& err) {
+[[nodiscard, gnu::cold]] base::MaybeError cellError(const char* column, std::string_view cell, const base::Error& err) {
   return base::Error{std::string(column) + " " + text::Quote(cell) + ": " + err.message};
 }
 

@@ -42,7 +42,7 @@ base::Result<types::LedgerAccountRow> constructLedgerAccountRow(
 
 // The same into `row`, for building rows where they are kept; on an error
 // `row` holds what was set before it.
-base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, types::LedgerAccountRow& row,
+[[nodiscard]] base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, types::LedgerAccountRow& row,
                                       RawArray<types::Verification>& refs);
 
 // Whether a line's verification is read: at least 12 cells and a
@@ -57,7 +57,7 @@ base::Result<types::Verification> parseVerification(std::string_view text);
 // 64-bit range fails the whole text.
 base::Result<std::vector<types::Verification>> parseLinkedVerifications(std::string_view text);
 // The same appended to `refs`; on an error `refs` is as before.
-base::MaybeError appendLinkedVerifications(std::string_view text, RawArray<types::Verification>& refs);
+[[nodiscard]] base::MaybeError appendLinkedVerifications(std::string_view text, RawArray<types::Verification>& refs);
 
 // Hundredths: "3,50" is 350, "3,5" is 350, "-3,50" is -350 (the sign counts
 // for the whole amount); without a comma a whole number of units, "1200" is

@@ -22,7 +22,7 @@ base::Result<int> openFile(const std::string& path);
 // Throws std::bad_alloc when there is no room for them.
 base::Result<Buffer> readAll(int fd, const std::string& path);
 
-base::MaybeError closeFile(int fd, const std::string& path);
+[[nodiscard]] base::MaybeError closeFile(int fd, const std::string& path);
 
 }  // namespace vismaparse
 
