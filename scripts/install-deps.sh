@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing tallyfox needs.
-# Usage: scripts/install-deps.sh [build|test|package|bench|arm64|all]
+# Usage: scripts/install-deps.sh [build|test|lint|package|bench|arm64|all]
 # Installs only what is missing; as a non-root user it names the packages
 # and stops instead of calling sudo behind the user's back. "arm64" adds
 # Debian's arm64 architecture to dpkg for the cross build's libraries.
@@ -14,6 +14,8 @@ package_pkgs=(dpkg-dev file lintian devscripts)
 test_pkgs=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
            libbenchmark-dev bash-completion zsh fish bsdutils groff-base man-db dpkg-dev file
            python3)
+# The style and lint checks (scripts/check-format, scripts/check-tidy).
+lint_pkgs=(clang-format-14 clang-tidy-14)
 bench_pkgs=(libbenchmark-dev hyperfine time valgrind python3)
 # The cross build for arm64 and qemu-user to run its tests; the libraries it
 # links come from Debian's arm64 architecture (multiarch), which also gives
@@ -23,11 +25,13 @@ arm64_pkgs=(g++-aarch64-linux-gnu qemu-user libutf8proc-dev:arm64 libstdc++6:arm
 
 case "$want" in
   build) pkgs=("${build_pkgs[@]}") ;;
-  test|all) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+  test) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+  lint) pkgs=("${build_pkgs[@]}" "${lint_pkgs[@]}") ;;
+  all) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}" "${lint_pkgs[@]}") ;;
   package) pkgs=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
   bench) pkgs=("${build_pkgs[@]}" "${bench_pkgs[@]}") ;;
   arm64) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}" "${arm64_pkgs[@]}") ;;
-  *) echo "usage: $0 [build|test|package|bench|arm64|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|test|lint|package|bench|arm64|all]" >&2; exit 2 ;;
 esac
 
 missing=()
