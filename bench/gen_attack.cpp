@@ -228,7 +228,7 @@ void PutWord(std::string& s, uint64_t w) {
 }
 
 constexpr int kUnitPairs = 4;                  // 16-byte pairs per unit text
-constexpr uint64_t kUnitLength = 16 * kUnitPairs;
+constexpr uint64_t kUnitLength = uint64_t{16} * kUnitPairs;
 constexpr int kPairChoices = 64;               // 64^4 distinct texts
 
 // kPairChoices 16-byte pairs that leave the state of a kUnitLength-byte

@@ -79,11 +79,12 @@ LedgerAccount MakeAccount(FuzzedDataProvider& in, fuzzing::Kept& kept) {
     if (unit) r.OrganizationUnit = kept.Text(*unit);
     const auto refs = in.ConsumeIntegralInRange(0, 3);
     std::vector<Verification> names;
+    names.reserve(static_cast<std::size_t>(refs));
     for (int k = 0; k < refs; ++k) names.push_back(MakeVerification(in, one_byte));
     r.LinkedVerifications = kept.List(std::move(names));
     r.Debet = MakeAmount(in);
     r.Kredit = MakeAmount(in);
-    a.Rows.push_back(std::move(r));
+    a.Rows.push_back(r);
   }
   return a;
 }
@@ -114,7 +115,8 @@ bool NamedBy(const LedgerAccount& account, const std::string& by, const std::str
 }
 
 void CheckValidation(const LedgerAccount& account) {
-  const LedgerAccount before = account;
+  // A snapshot, to see that validation changed nothing it was given.
+  const LedgerAccount before = account;  // NOLINT(performance-unnecessary-copy-initialization)
   const process::Validation v = process::ValidateOutlays(account);
   FUZZ_CHECK(account == before);
   FUZZ_CHECK(v.ok == v.faults.empty());

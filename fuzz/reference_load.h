@@ -89,7 +89,7 @@ inline ReferenceLoad ReferenceLoadBytes(std::string_view bytes) {
     for (std::size_t i = r.low + 2; i < r.high; ++i) {
       const std::vector<std::string_view> cells(body[i].begin(), body[i].end());
       Expected row = Model(cells, *kept);
-      if (row.row) account.Rows.push_back(std::move(*row.row));
+      if (row.row) account.Rows.push_back(*row.row);
       if (row.told) out.refused.push_back({sheet.begins_on[first + i], account.AccountNumber, row.prefix});
     }
     out.org.Accounts.push_back(std::move(account));

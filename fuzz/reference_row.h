@@ -136,7 +136,7 @@ struct Expected {
   std::string prefix;
 };
 
-inline Expected Refused(const char* column, std::string_view cell, std::string error = "") {
+inline Expected Refused(const char* column, std::string_view cell, const std::string& error = "") {
   const std::string prefix = std::string(column) + " " + text::Quote(cell) + ": ";
   return {std::nullopt, error.empty() ? "" : prefix + error, true, prefix};
 }
@@ -169,7 +169,7 @@ inline Expected Model(const std::vector<std::string_view>& c, Kept& kept) {
   r.LinkedVerifications = kept.List(std::move(linked));
   r.Debet = *debet;
   r.Kredit = *kredit;
-  return {std::move(r), "", false, ""};
+  return {r, "", false, ""};
 }
 
 }  // namespace fuzzing

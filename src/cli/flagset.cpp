@@ -163,7 +163,7 @@ base::Result<std::string> FlagSet::textOf(std::string_view name, std::string_vie
 base::Result<bool> FlagSet::GetBool(std::string_view name) const {
   const base::Result<std::string> t = textOf(name, "bool");
   if (t.error) return {false, t.error};
-  const base::Result<bool> r = ParseBool(t.value);
+  base::Result<bool> r = ParseBool(t.value);
   if (r.error) return {false, r.error};
   return r;
 }
@@ -171,7 +171,7 @@ base::Result<bool> FlagSet::GetBool(std::string_view name) const {
 base::Result<int64_t> FlagSet::GetInt(std::string_view name) const {
   const base::Result<std::string> t = textOf(name, "int");
   if (t.error) return {0, t.error};
-  const base::Result<int64_t> r = ParseInt64(t.value);
+  base::Result<int64_t> r = ParseInt64(t.value);
   if (r.error) return {0, r.error};
   return r;
 }

@@ -1,6 +1,7 @@
 #include "cmd/outlays.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/args.h"
@@ -14,8 +15,8 @@ constexpr int64_t kDefaultAccount = 2820;
 
 // The run handler, bound to the names its options were declared under.
 cli::RunFunc outlaysRun(std::string units_name, std::string account_name) {
-  return [units_name, account_name](cli::Command& cmd, const cli::Words& args,
-                                    const cli::Streams& io) -> base::MaybeError {
+  return [units_name = std::move(units_name), account_name = std::move(account_name)](
+             cli::Command& cmd, const cli::Words& args, const cli::Streams& io) -> base::MaybeError {
     const std::string& filePath = args.at(0);  // the argument check let exactly one through
     base::Result<std::vector<std::string>> units = cmd.Flags().GetStringArray(units_name);
     if (units.error) logging::Error("get --units flag", units.error->message);

@@ -107,7 +107,7 @@ class RawArray {
   // pieces cannot be grown in place (mremap), so the next realloc would
   // copy the block and hold old and new at once.
   static void adviseHugePages(void* data, std::size_t bytes) {
-    constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} * 1024 * 1024;
     if (bytes < 2 * kHuge) return;
     static const long page_size = ::sysconf(_SC_PAGESIZE);
     if (page_size <= 0) return;

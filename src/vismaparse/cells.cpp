@@ -139,7 +139,7 @@ base::Result<types::LedgerAccountRow> constructLedgerAccountRow(
     std::span<const std::string_view> cells, RawArray<types::Verification>& refs) {
   types::LedgerAccountRow row;
   if (auto err = readLedgerAccountRow(cells, row, refs)) return {{}, std::move(*err)};
-  return {std::move(row), {}};
+  return {row, {}};
 }
 
 }  // namespace vismaparse

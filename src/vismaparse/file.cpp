@@ -16,7 +16,7 @@ namespace {
 // Linux transfers at most this much in one read.
 constexpr std::size_t kMaxReadChunk = 0x7ffff000;
 // Start size for files that do not tell their size.
-constexpr std::size_t kUnknownSizeStart = 64 * 1024;
+constexpr std::size_t kUnknownSizeStart = std::size_t{64} * 1024;
 
 base::Error systemError(const char* op, const std::string& path, int err) {
   return base::Error{std::string(op) + " " + path + ": " + systemReason(err)};

@@ -5,7 +5,7 @@
 namespace vismaparse {
 
 std::string_view Store::Keep(std::string_view text) {
-  if (text.empty()) return std::string_view("", 0);
+  if (text.empty()) return std::string_view("");
   if (text.size() > left_) {
     // A text larger than a block gets a block of its own, so a huge cell
     // costs its size once and the current block stays in use.

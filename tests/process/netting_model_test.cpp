@@ -224,7 +224,8 @@ TEST(NettingModelTest, RandomAccountsNetAsTheModel) {
   for (uint64_t seed = 1; seed <= n; ++seed) {
     const std::vector<Line> lines = Generator(seed).account();
     const types::LedgerAccount acc = build(lines);
-    const types::LedgerAccount before = acc;
+    // A snapshot, to see that validation changed nothing it was given.
+    const types::LedgerAccount before = acc;  // NOLINT(performance-unnecessary-copy-initialization)
     const process::Validation got = process::ValidateOutlays(acc);
     const process::Validation want = netting_model::ValidateOutlays(acc);
     ASSERT_EQ(acc, before) << "seed " << seed << " changed the account:\n" << show(lines);

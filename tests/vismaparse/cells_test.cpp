@@ -87,6 +87,8 @@ TEST(ParseVerification, LeftmostMatch) {
 }
 
 TEST(ParseVerification, NoMatch) {
+  // "\xC3\x85" "12" is Å12, split so that the escape ends where it should.
+  // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
   for (std::string_view in : {"12", "A", "A_12", "   ", "AB", "\xC3\x85" "12", "A\xC3\xA5", "-12"}) {
     const auto got = parseVerification(in);
     ASSERT_FALSE(got.ok()) << in;

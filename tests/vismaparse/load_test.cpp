@@ -144,7 +144,7 @@ TEST(LoadSheet, PermissionDenied) {
 TEST(LoadSheet, EmptyFile) {
   TempDir dir;
   const std::string path = dir.file("empty.csv");
-  std::ofstream{path};
+  { std::ofstream create(path); }
   const auto got = vismaparse::LoadSheet(path);
   EXPECT_TRUE(got.ok());
   EXPECT_TRUE(got.value.Accounts.empty());
