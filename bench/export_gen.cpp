@@ -114,9 +114,9 @@ class Line {
 
 // An organisation unit as the cost-centre cell may spell it.
 struct Unit {
-  const char* normal;
-  const char* upper;
-  const char* lower;
+  const char* Normal;
+  const char* Upper;
+  const char* Lower;
 };
 
 const std::vector<Unit> kUnits = {
@@ -220,21 +220,21 @@ std::map<int64_t, std::string> ChartOfAccounts() {
 // The calendar of 2026, for dates that advance through each block.
 struct Calendar {
   static constexpr int kDaysIn[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int month[365];
-  int day[365];
+  int Month[365];
+  int Day[365];
   Calendar() {
     int d = 0;
     for (int m = 0; m < 12; ++m)
       for (int k = 1; k <= kDaysIn[m]; ++k, ++d) {
-        month[d] = m + 1;
-        day[d] = k;
+        Month[d] = m + 1;
+        Day[d] = k;
       }
   }
 };
 
 class Generator {
  public:
-  Generator(const ExportOptions& opt, Out& out) : opt_(opt), out_(out), rng_(opt.seed) {}
+  Generator(const ExportOptions& opt, Out& out) : opt_(opt), out_(out), rng_(opt.Seed) {}
 
   void Run() {
     const auto chart = ChartOfAccounts();
@@ -249,21 +249,21 @@ class Generator {
       total_weight += w;
     }
 
-    Titles();
+    titles();
     const uint64_t footer_reserve = 64;
     const uint64_t start = out_.Written();
-    const uint64_t body = opt_.size > start + footer_reserve ? opt_.size - start - footer_reserve : 0;
-    const uint64_t outlay_bytes = body / 100 * static_cast<uint64_t>(opt_.outlay_percent);
+    const uint64_t body = opt_.Size > start + footer_reserve ? opt_.Size - start - footer_reserve : 0;
+    const uint64_t outlay_bytes = body / 100 * static_cast<uint64_t>(opt_.OutlayPercent);
     const uint64_t passes = outlay_bytes / kChunkBytes + 1;
     const double pass_bytes = static_cast<double>(body) / static_cast<double>(passes);
     const double chunk_bytes = static_cast<double>(outlay_bytes) / static_cast<double>(passes);
     const double other_bytes = pass_bytes - chunk_bytes;
 
-    if (opt_.outlay_percent == 100) {
+    if (opt_.OutlayPercent == 100) {
       // An export of the outlay account alone: one block, its chunks one
       // after another.
       for (size_t i = 0; i < accounts_.size(); ++i) {
-        if (accounts_[i].first == kOutlayAccount) Block(i, start + body, true, passes);
+        if (accounts_[i].first == kOutlayAccount) block(i, start + body, true, passes);
       }
     } else {
       for (uint64_t p = 0; p < passes; ++p) {
@@ -271,24 +271,24 @@ class Generator {
         for (size_t i = 0; i < accounts_.size(); ++i) {
           bool outlays = accounts_[i].first == kOutlayAccount;
           target += outlays ? chunk_bytes : other_bytes * weights_[i] / total_weight;
-          Block(i, static_cast<uint64_t>(target), outlays);
+          block(i, static_cast<uint64_t>(target), outlays);
         }
       }
     }
-    if (opt_.blank_lines > 0) out_.PutRepeated('\n', opt_.blank_lines);
-    Footer();
+    if (opt_.BlankLines > 0) out_.PutRepeated('\n', opt_.BlankLines);
+    footer();
   }
 
  private:
-  void Titles() {
-    Line(out_, opt_.crlf).Cell("Huvudbok").Skip(2).Cell("Sida 1").End();
-    Line(out_, opt_.crlf).Cell("Fjällräv & Söner Handelsbolag").Cell("Org.nr 969612-3456").End();
-    Line(out_, opt_.crlf)
+  void titles() {
+    Line(out_, opt_.Crlf).Cell("Huvudbok").Skip(2).Cell("Sida 1").End();
+    Line(out_, opt_.Crlf).Cell("Fjällräv & Söner Handelsbolag").Cell("Org.nr 969612-3456").End();
+    Line(out_, opt_.Crlf)
         .Cell("Räkenskapsår 2026-01-01 - 2026-12-31")
         .Skip(2)
         .Cell("Utskrivet 2027-01-15 09:12")
         .End();
-    Line(out_, opt_.crlf)
+    Line(out_, opt_.Crlf)
         .Cell("Konto")
         .Cell("Ver.nr")
         .Cell("Datum")
@@ -306,8 +306,8 @@ class Generator {
         .End();
   }
 
-  void Footer() {
-    Line(out_, opt_.crlf)
+  void footer() {
+    Line(out_, opt_.Crlf)
         .Cell("Summa huvudbok")
         .Skip(9)
         .Next()
@@ -316,38 +316,38 @@ class Generator {
     out_.Put(';');
     out_.PutAmount(total_kredit_);
     int cells = 12;
-    int want = opt_.bad_last_line ? kCells - 1 : kCells;
+    int want = opt_.BadLastLine ? kCells - 1 : kCells;
     for (; cells < want; ++cells) out_.Put(';');
-    if (opt_.crlf) out_.Put('\r');
+    if (opt_.Crlf) out_.Put('\r');
     out_.Put('\n');
   }
 
-  void Date(Out& o, int day_of_year) {
+  void date(Out& o, int day_of_year) {
     o.Put("2026-");
-    o.PutUint(static_cast<uint64_t>(cal_.month[day_of_year]), 2);
+    o.PutUint(static_cast<uint64_t>(cal_.Month[day_of_year]), 2);
     o.Put('-');
-    o.PutUint(static_cast<uint64_t>(cal_.day[day_of_year]), 2);
+    o.PutUint(static_cast<uint64_t>(cal_.Day[day_of_year]), 2);
   }
 
-  void Verification(Out& o, char series, uint64_t number) {
+  void verification(Out& o, char series, uint64_t number) {
     o.Put(series);
     o.PutUint(number);
   }
 
   // A line of the block that the reader never interprets: the opening or
   // the closing balance.
-  void Balance(std::string_view text, int64_t saldo) {
-    Line l(out_, opt_.crlf);
+  void balance(std::string_view text, int64_t saldo) {
+    Line l(out_, opt_.Crlf);
     l.Skip(3).Cell(text).Skip(8).Next().PutAmount(saldo);
     l.End();
   }
 
   // An account block ending at about `target`; the outlay account's block
   // holds `chunks` chunks that each net on their own.
-  void Block(size_t index, uint64_t target, bool outlays, uint64_t chunks = 1) {
+  void block(size_t index, uint64_t target, bool outlays, uint64_t chunks = 1) {
     const auto& [number, name] = accounts_[index];
     {
-      Line l(out_, opt_.crlf);
+      Line l(out_, opt_.Crlf);
       Out& o = l.Next();
       o.PutUint(static_cast<uint64_t>(number));
       o.Put(' ');
@@ -355,24 +355,24 @@ class Generator {
       l.End();
     }
     int64_t saldo = static_cast<int64_t>(rng_.Below(5000000)) - 1000000;
-    Balance("Ingående balans", saldo);
+    balance("Ingående balans", saldo);
     const uint64_t begin = out_.Written();
     const double span = target > begin ? static_cast<double>(target - begin) : 1.0;
     if (outlays) {
       for (uint64_t c = 1; c <= chunks; ++c) {
         const double end = static_cast<double>(begin) + span * static_cast<double>(c) / static_cast<double>(chunks);
-        OutlayChunk(begin, span, c == chunks ? target : static_cast<uint64_t>(end), saldo);
+        outlayChunk(begin, span, c == chunks ? target : static_cast<uint64_t>(end), saldo);
       }
     } else {
       while (out_.Written() < target) {
         int doy = static_cast<int>(static_cast<double>(out_.Written() - begin) / span * 364.0);
-        Transaction(doy, saldo);
+        transaction(doy, saldo);
       }
     }
-    Balance("Utgående balans", saldo);
+    balance("Utgående balans", saldo);
   }
 
-  void Amounts(Line& l, int64_t debet, int64_t kredit, int64_t& saldo) {
+  void amounts(Line& l, int64_t debet, int64_t kredit, int64_t& saldo) {
     if (debet != 0) l.Next().PutAmount(debet); else l.Next();
     if (kredit != 0) l.Next().PutAmount(kredit); else l.Next();
     saldo += debet - kredit;
@@ -381,12 +381,12 @@ class Generator {
     l.Next().PutAmount(saldo);
   }
 
-  void Transaction(int doy, int64_t& saldo) {
+  void transaction(int doy, int64_t& saldo) {
     static const char kSeries[] = "AABBBCCDLMK";
-    Line l(out_, opt_.crlf);
+    Line l(out_, opt_.Crlf);
     l.Next();
-    Verification(l.Next(), kSeries[rng_.Below(sizeof kSeries - 1)], rng_.Between(1, 24000));
-    Date(l.Next(), doy);
+    verification(l.Next(), kSeries[rng_.Below(sizeof kSeries - 1)], rng_.Between(1, 24000));
+    date(l.Next(), doy);
     Out& text = l.Next();
     uint64_t kind = rng_.Below(10000);
     if (kind < 60) {
@@ -406,10 +406,10 @@ class Generator {
         text.PutUint(rng_.Between(10000, 99999));
       }
     }
-    Date(l.Next(), doy);
+    date(l.Next(), doy);
     Out& period = l.Next();
     period.Put("2026-");
-    period.PutUint(static_cast<uint64_t>(cal_.month[doy]), 2);
+    period.PutUint(static_cast<uint64_t>(cal_.Month[doy]), 2);
     if (rng_.Chance(0.05)) l.Next().PutUint(rng_.Between(1, 40)); else l.Next();
     if (rng_.Chance(0.3)) {
       Out& p = l.Next();
@@ -418,10 +418,10 @@ class Generator {
     } else {
       l.Next();
     }
-    if (rng_.Chance(0.4)) l.Cell(rng_.Pick(kUnits).normal); else l.Next();
+    if (rng_.Chance(0.4)) l.Cell(rng_.Pick(kUnits).Normal); else l.Next();
     l.Cell(rng_.Pick(kCounterparts));
     int64_t amount = static_cast<int64_t>(rng_.Below(rng_.Chance(0.9) ? 2000000 : 50000000)) + 1;
-    if (rng_.Chance(0.5)) Amounts(l, amount, 0, saldo); else Amounts(l, 0, amount, saldo);
+    if (rng_.Chance(0.5)) amounts(l, amount, 0, saldo); else amounts(l, 0, amount, saldo);
     l.Cell(rng_.Pick(kSigns));
     l.End();
   }
@@ -431,36 +431,36 @@ class Generator {
   // in their text. Each chunk nets on its own: settlements only name
   // outlays of the same chunk and the same unit.
   struct Open {
-    uint64_t number;
-    int64_t amount;
-    size_t unit;
+    uint64_t Number;
+    int64_t Amount;
+    size_t Unit;
   };
 
-  const char* UnitSpelling(size_t unit) {
+  const char* unitSpelling(size_t unit) {
     uint64_t r = rng_.Below(100);
     const Unit& u = kUnits[unit];
-    return r < 80 ? u.normal : r < 92 ? u.upper : u.lower;
+    return r < 80 ? u.Normal : r < 92 ? u.Upper : u.Lower;
   }
 
-  void OutlayChunk(uint64_t begin, double span, uint64_t target, int64_t& saldo) {
+  void outlayChunk(uint64_t begin, double span, uint64_t target, int64_t& saldo) {
     std::vector<Open> open;
     while (out_.Written() < target) {
       int doy = static_cast<int>(static_cast<double>(out_.Written() - begin) / span * 364.0);
       bool settle = open.size() > 40 && rng_.Chance(0.5 + static_cast<double>(open.size()) / 4000.0);
       if (!settle) {
-        Outlay(doy, open, saldo);
+        outlay(doy, open, saldo);
       } else {
-        Settlement(doy, open, saldo);
+        settlement(doy, open, saldo);
       }
     }
   }
 
-  void Outlay(int doy, std::vector<Open>& open, int64_t& saldo) {
-    Line l(out_, opt_.crlf);
+  void outlay(int doy, std::vector<Open>& open, int64_t& saldo) {
+    Line l(out_, opt_.Crlf);
     l.Next();
     uint64_t number = ++series_a_;
-    Verification(l.Next(), 'A', number);
-    Date(l.Next(), doy);
+    verification(l.Next(), 'A', number);
+    date(l.Next(), doy);
     size_t unit = rng_.Below(kUnits.size());
     int64_t amount = static_cast<int64_t>(rng_.Below(rng_.Chance(0.95) ? 250000 : 2500000)) + 2000;
     std::string_view item = rng_.Pick(kOutlayItems);
@@ -473,13 +473,13 @@ class Generator {
       text.Put("Utlägg ");
       text.Put(item);
     }
-    Date(l.Next(), doy);
+    date(l.Next(), doy);
     l.Skip(2);
     if (rng_.Chance(0.2)) l.Cell("P120"); else l.Next();
     bool no_unit = rng_.Chance(0.01);
-    l.Cell(no_unit ? "" : UnitSpelling(unit));
+    l.Cell(no_unit ? "" : unitSpelling(unit));
     l.Next();
-    Amounts(l, 0, amount, saldo);
+    amounts(l, 0, amount, saldo);
     l.Cell(rng_.Pick(kSigns));
     l.End();
     // About one outlay in twenty-five is never repaid; outlays without a
@@ -487,7 +487,7 @@ class Generator {
     if (!no_unit && !rng_.Chance(0.04)) open.push_back({number, amount, unit});
   }
 
-  Open TakeOpen(std::vector<Open>& open) {
+  Open takeOpen(std::vector<Open>& open) {
     // Mostly an old outlay: repayments come in roughly date order.
     size_t i = rng_.Chance(0.7) ? rng_.Below(open.size() < 20 ? open.size() : 20) : rng_.Below(open.size());
     Open o = open[i];
@@ -495,13 +495,13 @@ class Generator {
     return o;
   }
 
-  void Settlement(int doy, std::vector<Open>& open, int64_t& saldo) {
-    Open first = TakeOpen(open);
+  void settlement(int doy, std::vector<Open>& open, int64_t& saldo) {
+    Open first = takeOpen(open);
     std::vector<Open> named = {first};
     // Sometimes one repayment covers two outlays of the same unit.
     if (rng_.Chance(0.08)) {
       for (size_t i = 0; i < open.size() && i < 30; ++i) {
-        if (open[i].unit == first.unit) {
+        if (open[i].Unit == first.Unit) {
           named.push_back(open[i]);
           open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
           break;
@@ -509,7 +509,7 @@ class Generator {
       }
     }
     int64_t amount = 0;
-    for (const Open& o : named) amount += o.amount;
+    for (const Open& o : named) amount += o.Amount;
     uint64_t r = rng_.Below(1000);
     const char* verb = "Återbetalning ";
     if (r < 30) {
@@ -521,11 +521,11 @@ class Generator {
       verb = "Återbetalt utlägg ";
     }
 
-    Line l(out_, opt_.crlf);
+    Line l(out_, opt_.Crlf);
     l.Next();
     char series = rng_.Chance(0.8) ? 'B' : 'A';
-    Verification(l.Next(), series, series == 'B' ? ++series_b_ : ++series_a_);
-    Date(l.Next(), doy);
+    verification(l.Next(), series, series == 'B' ? ++series_b_ : ++series_a_);
+    date(l.Next(), doy);
     Out& text = l.Next();
     bool quoted = rng_.Chance(0.02);
     if (quoted) text.Put('"');
@@ -534,15 +534,15 @@ class Generator {
       if (k > 0) text.Put(", ");
       if (quoted) text.Put("\"\"");
       // A missing verification now and then: the reference settles nothing.
-      Verification(text, 'A', rng_.Chance(0.003) ? named[k].number + 90000000 : named[k].number);
+      verification(text, 'A', rng_.Chance(0.003) ? named[k].Number + 90000000 : named[k].Number);
       if (quoted) text.Put("\"\"");
     }
     if (quoted) text.Put('"');
-    Date(l.Next(), doy);
+    date(l.Next(), doy);
     l.Skip(3);
-    l.Cell(UnitSpelling(first.unit));
+    l.Cell(unitSpelling(first.Unit));
     l.Cell("Personalkonto");
-    Amounts(l, amount, 0, saldo);
+    amounts(l, amount, 0, saldo);
     l.Cell(rng_.Pick(kSigns));
     l.End();
   }
@@ -569,7 +569,7 @@ void WriteExport(const ExportOptions& options, const Sink& sink) {
 
 std::string ExportText(const ExportOptions& options) {
   std::string text;
-  text.reserve(options.size + 4096);
+  text.reserve(options.Size + 4096);
   WriteExport(options, [&text](std::string_view piece) { text.append(piece); });
   return text;
 }

@@ -19,12 +19,12 @@
 namespace bench {
 
 struct ExportOptions {
-  uint64_t size = 10000000;  // bytes, reached to within one line
-  uint64_t seed = 1;
-  uint64_t blank_lines = 0;  // empty lines before the footer
-  int outlay_percent = 8;    // share of the body spent on account 2820
-  bool bad_last_line = false;  // the footer has one cell too few
-  bool crlf = false;
+  uint64_t Size = 10000000;  // bytes, reached to within one line
+  uint64_t Seed = 1;
+  uint64_t BlankLines = 0;  // empty lines before the footer
+  int OutlayPercent = 8;    // share of the body spent on account 2820
+  bool BadLastLine = false;  // the footer has one cell too few
+  bool Crlf = false;
 };
 
 // Receives the export in pieces of up to 4 MiB, in order.

@@ -21,14 +21,14 @@ constexpr int64_t kOutlayAccount = 2820;
 const types::Organization& loadOutlays(const std::string& text) {
   static std::deque<types::Organization> kept;
   vismaparse::LoadOptions options;
-  options.only_account = kOutlayAccount;
+  options.OnlyAccount = kOutlayAccount;
   auto org = vismaparse::loadBuffer(vismaparse::bufferOf(text), options, [](const base::Error&) {});
-  if (!org.ok() || org.value.Accounts.empty()) {
+  if (!org.ok() || org.Value.Accounts.empty()) {
     std::fprintf(stderr, "bench: the synthetic export does not load: %s\n",
-                 org.ok() ? "no account 2820" : org.error->message.c_str());
+                 org.ok() ? "no account 2820" : org.Error->Message.c_str());
     std::abort();
   }
-  return kept.emplace_back(std::move(org.value));
+  return kept.emplace_back(std::move(org.Value));
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ const std::string& TenMegabyteExport() {
 const std::string& TenMegabyteExportCrlf() {
   static const std::string text = [] {
     ExportOptions o;
-    o.crlf = true;
+    o.Crlf = true;
     return ExportText(o);
   }();
   return text;
@@ -53,7 +53,7 @@ const std::vector<std::vector<std::string_view>>& OutlayLineCells() {
   static const std::vector<std::vector<std::string>> owned = [] {
     auto read = vismaparse::readSheet(vismaparse::bufferOf(TenMegabyteExport()));
     if (!read.ok()) std::abort();
-    const vismaparse::Sheet sheet = std::move(read.value);
+    const vismaparse::Sheet sheet = std::move(read.Value);
     std::vector<std::vector<std::string>> out;
     const vismaparse::Lines body = vismaparse::trimHeaders(vismaparse::Lines(sheet));
     std::string scratch;
@@ -81,8 +81,8 @@ const std::vector<std::vector<std::string_view>>& OutlayLineCells() {
 const std::vector<types::LedgerAccountRow>& OutlayRows() {
   static const std::vector<types::LedgerAccountRow> rows = [] {
     ExportOptions o;
-    o.size = 40000000;
-    o.outlay_percent = 50;
+    o.Size = 40000000;
+    o.OutlayPercent = 50;
     std::vector<types::LedgerAccountRow> all;
     for (const auto& account : loadOutlays(ExportText(o)).Accounts) {
       all.insert(all.end(), account.Rows.begin(), account.Rows.end());

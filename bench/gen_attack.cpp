@@ -88,17 +88,17 @@ class Frame {
   Frame(Out& out, uint64_t extra) : out_(out), extra_(extra) {}
 
   void Begin() {
-    Line("Huvudbok;;;Sida 1");
-    Line("Konto;Ver.nr;Datum;Text;Reg.datum;Period;Kvantitet;Projekt;Kostnadsställe;Motpart;"
+    line("Huvudbok;;;Sida 1");
+    line("Konto;Ver.nr;Datum;Text;Reg.datum;Period;Kvantitet;Projekt;Kostnadsställe;Motpart;"
          "Debet;Kredit;Saldo;Sign");
-    Line(kOutlayAccount);
-    Line(";;;Ingående balans;;;;;;;;;0,00");
+    line(kOutlayAccount);
+    line(";;;Ingående balans;;;;;;;;;0,00");
   }
   // About the bytes End() writes, so that attacks can aim at a total size.
   uint64_t EndBytes() const { return 2 * (extra_ + 32); }
   void End() {
-    Line(";;;Utgående balans;;;;;;;;;0,00");
-    Line("Summa huvudbok");
+    line(";;;Utgående balans;;;;;;;;;0,00");
+    line("Summa huvudbok");
   }
 
   // A transaction line: verification, description (written by `desc`, which
@@ -130,7 +130,7 @@ class Frame {
 
  private:
   // A line of the given cells, padded with empty cells to the line's width.
-  void Line(std::string_view cells) {
+  void line(std::string_view cells) {
     out_.Put(cells);
     int semis = 0;
     for (char c : cells) semis += c == ';';
@@ -259,9 +259,9 @@ std::vector<std::string> NeutralPairs(Rng& rng) {
 // ---- The attacks -------------------------------------------------------------
 
 struct Attack {
-  const char* name;
-  const char* what;
-  void (*write)(Out&, uint64_t size, Rng&);
+  const char* Name;
+  const char* What;
+  void (*Write)(Out&, uint64_t size, Rng&);
 };
 
 // Outlays with ordinary distinct numbers, none settled: the linear
@@ -488,7 +488,7 @@ int main(int argc, char** argv) {
       const std::string_view name = value();
       attack = nullptr;
       for (const Attack& k : kAttacks)
-        if (name == k.name) attack = &k;
+        if (name == k.Name) attack = &k;
       ok = attack != nullptr;
     } else if (a == "--size") {
       ok = bench::ParseSize(value(), size);
@@ -497,7 +497,7 @@ int main(int argc, char** argv) {
     } else if (a == "-o" || a == "--output") {
       output = value();
     } else if (a == "--list") {
-      for (const Attack& k : kAttacks) std::printf("%-18s %s\n", k.name, k.what);
+      for (const Attack& k : kAttacks) std::printf("%-18s %s\n", k.Name, k.What);
       return 0;
     } else if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
@@ -527,7 +527,7 @@ int main(int argc, char** argv) {
   {
     Rng rng(seed);
     Out out(fd);
-    attack->write(out, size, rng);
+    attack->Write(out, size, rng);
   }
   if (output != nullptr && ::close(fd) != 0) {
     std::fprintf(stderr, "gen-attack: close %s: %s\n", output, std::strerror(errno));

@@ -45,21 +45,21 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     if (a == "--size") {
-      ok = bench::ParseSize(value("--size"), opt.size);
+      ok = bench::ParseSize(value("--size"), opt.Size);
     } else if (a == "--seed") {
-      ok = bench::ParseUint(value("--seed"), opt.seed);
+      ok = bench::ParseUint(value("--seed"), opt.Seed);
     } else if (a == "-o" || a == "--output") {
       output = value("-o");
     } else if (a == "--blank-lines") {
-      ok = bench::ParseUint(value("--blank-lines"), opt.blank_lines);
+      ok = bench::ParseUint(value("--blank-lines"), opt.BlankLines);
     } else if (a == "--outlay-percent") {
       uint64_t p = 0;
       ok = bench::ParseUint(value("--outlay-percent"), p) && p <= 100;
-      opt.outlay_percent = static_cast<int>(p);
+      opt.OutlayPercent = static_cast<int>(p);
     } else if (a == "--bad-last-line") {
-      opt.bad_last_line = true;
+      opt.BadLastLine = true;
     } else if (a == "--crlf") {
-      opt.crlf = true;
+      opt.Crlf = true;
     } else if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
       return 0;

@@ -41,7 +41,7 @@ void BM_ValidateOutlays(benchmark::State& state) {
   const types::LedgerAccount account = firstRows(state.range(0));
   for (auto _ : state) {
     auto v = process::ValidateOutlays(account);
-    benchmark::DoNotOptimize(v.faults.size());
+    benchmark::DoNotOptimize(v.Faults.size());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(account.Rows.size()));
@@ -55,7 +55,7 @@ void BM_GroupAndNetBlock(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t faults = 0;
     for (const auto& [unit, per_unit] : process::PerOrgUnit(account)) {
-      faults += process::ValidateOutlays(per_unit).faults.size();
+      faults += process::ValidateOutlays(per_unit).Faults.size();
     }
     benchmark::DoNotOptimize(faults);
   }

@@ -24,7 +24,7 @@ void readSheetOf(benchmark::State& state, const std::string& text) {
     vismaparse::Buffer bytes = vismaparse::bufferOf(text);
     state.ResumeTiming();
     auto sheet = vismaparse::readSheet(std::move(bytes));
-    benchmark::DoNotOptimize(sheet.value.lines.size());
+    benchmark::DoNotOptimize(sheet.Value.Lines.size());
     state.PauseTiming();
     sheet = {};
     state.ResumeTiming();
@@ -44,7 +44,7 @@ BENCHMARK(BM_ReadSheetCrlf)->Unit(benchmark::kMillisecond);
 void BM_LineCells(benchmark::State& state) {
   const std::string& text = bench::TenMegabyteExport();
   auto sheet = vismaparse::readSheet(vismaparse::bufferOf(text));
-  const vismaparse::Lines lines(sheet.value);
+  const vismaparse::Lines lines(sheet.Value);
   std::vector<std::string_view> cells;
   std::string scratch;
   for (auto _ : state) {
@@ -64,7 +64,7 @@ BENCHMARK(BM_LineCells)->Unit(benchmark::kMillisecond);
 // account costs after the tokeniser (the account-line test).
 void BM_FirstCell(benchmark::State& state) {
   auto sheet = vismaparse::readSheet(vismaparse::bufferOf(bench::TenMegabyteExport()));
-  const vismaparse::Lines lines(sheet.value);
+  const vismaparse::Lines lines(sheet.Value);
   std::string scratch;
   for (auto _ : state) {
     std::size_t non_empty = 0;
@@ -85,7 +85,7 @@ void BM_ConstructLedgerAccountRow(benchmark::State& state) {
     refs.Resize(0);
     for (const auto& cells : lines) {
       auto row = vismaparse::constructLedgerAccountRow(cells, refs);
-      benchmark::DoNotOptimize(row.value.Debet);
+      benchmark::DoNotOptimize(row.Value.Debet);
     }
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
@@ -105,7 +105,7 @@ void BM_FindReferences(benchmark::State& state) {
       std::size_t from = 0;
       while (const auto m = vismaparse::findReference(text, from)) {
         ++found;
-        from = m->number_end;
+        from = m->NumberEnd;
       }
     }
     benchmark::DoNotOptimize(found);
@@ -121,13 +121,13 @@ BENCHMARK(BM_FindReferences)->Unit(benchmark::kMicrosecond);
 void BM_LoadBuffer(benchmark::State& state) {
   const std::string& text = bench::TenMegabyteExport();
   vismaparse::LoadOptions options;
-  options.only_account = 2820;
+  options.OnlyAccount = 2820;
   for (auto _ : state) {
     state.PauseTiming();
     vismaparse::Buffer bytes = vismaparse::bufferOf(text);
     state.ResumeTiming();
     auto org = vismaparse::loadBuffer(std::move(bytes), options, [](const base::Error&) {});
-    benchmark::DoNotOptimize(org.value.Accounts.size());
+    benchmark::DoNotOptimize(org.Value.Accounts.size());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));

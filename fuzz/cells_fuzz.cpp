@@ -33,9 +33,9 @@ void CrossCheck(std::string_view s) {
   for (; it != std::sregex_iterator(); ++it) {
     const auto m = Find(s, from);
     FUZZ_CHECK(m.has_value());
-    FUZZ_CHECK(static_cast<std::size_t>(it->position(0)) == m->begin);
-    FUZZ_CHECK(static_cast<std::size_t>(it->length(0)) == m->end - m->begin);
-    from = m->end;
+    FUZZ_CHECK(static_cast<std::size_t>(it->position(0)) == m->Begin);
+    FUZZ_CHECK(static_cast<std::size_t>(it->length(0)) == m->End - m->Begin);
+    from = m->End;
   }
   FUZZ_CHECK(!Find(s, from).has_value());
 }
@@ -64,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto got = vismaparse::constructLedgerAccountRow(std::span<const std::string_view>(cells), refs);
   fuzzing::Kept kept;
   const fuzzing::Expected want = fuzzing::Model(cells, kept);
-  FUZZ_CHECK(got.ok() == want.row.has_value());
-  if (want.row) {
-    FUZZ_CHECK(got.value == *want.row);
+  FUZZ_CHECK(got.ok() == want.Row.has_value());
+  if (want.Row) {
+    FUZZ_CHECK(got.Value == *want.Row);
   } else {
-    if (!want.error.empty()) FUZZ_CHECK(got.error->message == want.error);
-    FUZZ_CHECK(vismaparse::verificationIsRead(cells) == want.told);
-    FUZZ_CHECK(got.error->message.rfind(want.prefix, 0) == 0);
+    if (!want.Error.empty()) FUZZ_CHECK(got.Error->Message == want.Error);
+    FUZZ_CHECK(vismaparse::verificationIsRead(cells) == want.Told);
+    FUZZ_CHECK(got.Error->Message.rfind(want.Prefix, 0) == 0);
   }
 
   // The pieces on their own, on every cell.
@@ -78,15 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const auto amount = vismaparse::parseAmount(c);
     const auto model = fuzzing::ReadAmount(c);
     FUZZ_CHECK(amount.ok() == model.has_value());
-    if (model) FUZZ_CHECK(amount.value == *model);
+    if (model) FUZZ_CHECK(amount.Value == *model);
     const auto v = vismaparse::parseVerification(c);
     const auto m = Find(c, 0);
     if (!m) {
-      FUZZ_CHECK(!v.ok() && v.error->message == "not enought matches");
+      FUZZ_CHECK(!v.ok() && v.Error->Message == "not enought matches");
     } else if (const auto ref = fuzzing::RefAt(c, *m)) {
-      FUZZ_CHECK(v.ok() && v.value == *ref);
+      FUZZ_CHECK(v.ok() && v.Value == *ref);
     } else {
-      FUZZ_CHECK(!v.ok() && v.error->message == fuzzing::RangeError(c, *m));
+      FUZZ_CHECK(!v.ok() && v.Error->Message == fuzzing::RangeError(c, *m));
     }
   }
   return 0;

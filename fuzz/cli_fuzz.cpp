@@ -37,15 +37,15 @@
 namespace {
 
 struct OptionsSeen {
-  bool called = false;
-  std::vector<std::string> units;
-  int64_t account = 0;
+  bool Called = false;
+  std::vector<std::string> Units;
+  int64_t Account = 0;
 };
 
 struct Run {
-  std::string out, err;
-  std::optional<std::string> error;
-  OptionsSeen seen;
+  std::string Out, Err;
+  std::optional<std::string> Error;
+  OptionsSeen Seen;
 };
 
 char sandbox[] = "/tmp/tallyfox-fuzz-cli.XXXXXX";
@@ -86,12 +86,12 @@ Run Execute(const cli::Words& words) {
   cli::RunFunc report = outlays->Run;
   outlays->Run = [&run, report](cli::Command& c, const cli::Words& args,
                                 const cli::Streams& io) -> base::MaybeError {
-    run.seen.called = true;
+    run.Seen.Called = true;
     const auto units = c.Flags().GetStringArray(cmd::unitsFlagName);
     const auto account = c.Flags().GetInt(cmd::accountNumberFlagName);
-    FUZZ_CHECK(!units.error && !account.error);
-    run.seen.units = units.value;
-    run.seen.account = account.value;
+    FUZZ_CHECK(!units.Error && !account.Error);
+    run.Seen.Units = units.Value;
+    run.Seen.Account = account.Value;
     cli::Words safe = args;
     if (!safe.empty()) {
       safe[0] = std::string(sandbox) + "/" +
@@ -103,9 +103,9 @@ Run Execute(const cli::Words& words) {
 
   std::ostringstream out, err;
   const base::MaybeError e = cli::Execute(root, words, {out, err});
-  run.out = out.str();
-  run.err = err.str();
-  if (e) run.error = e->message;
+  run.Out = out.str();
+  run.Err = err.str();
+  if (e) run.Error = e->Message;
   return run;
 }
 
@@ -127,8 +127,8 @@ void CheckUnitReadBack(const cli::Words& values) {
     words.push_back(v);
   }
   const Run run = Execute(words);
-  FUZZ_CHECK(!run.error);
-  FUZZ_CHECK(run.seen.called);
+  FUZZ_CHECK(!run.Error);
+  FUZZ_CHECK(run.Seen.Called);
   std::vector<std::string> want;
   if (!(values.size() == 1 && values[0].empty())) {
     for (const std::string& v : values) {
@@ -139,8 +139,8 @@ void CheckUnitReadBack(const cli::Words& values) {
       want.push_back(std::move(w));
     }
   }
-  FUZZ_CHECK(run.seen.units == want);
-  FUZZ_CHECK(run.seen.account == 2820);
+  FUZZ_CHECK(run.Seen.Units == want);
+  FUZZ_CHECK(run.Seen.Account == 2820);
 }
 
 }  // namespace
@@ -159,23 +159,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const cli::Words words = Split(input);
   const Run run = Execute(words);
-  if (run.error) {
-    FUZZ_CHECK(run.out.empty());
-    FUZZ_CHECK(run.err.rfind("Error: " + *run.error + "\n", 0) == 0);
+  if (run.Error) {
+    FUZZ_CHECK(run.Out.empty());
+    FUZZ_CHECK(run.Err.rfind("Error: " + *run.Error + "\n", 0) == 0);
   } else {
-    FUZZ_CHECK(run.err.empty() || run.err.rfind("Unknown help topic ", 0) == 0 ||
-               run.err.find("Completion ended with directive: ") != std::string::npos);
+    FUZZ_CHECK(run.Err.empty() || run.Err.rfind("Unknown help topic ", 0) == 0 ||
+               run.Err.find("Completion ended with directive: ") != std::string::npos);
   }
   // A completion request ends its output with the directive line.
-  if (!run.error && !words.empty() && (words[0] == "__complete" || words[0] == "__completeNoDesc")) {
-    FUZZ_CHECK(run.out.size() >= 3 && run.out.back() == '\n');
-    const std::size_t last = run.out.rfind('\n', run.out.size() - 2);
-    const std::string directive = run.out.substr(last == std::string::npos ? 0 : last + 1);
+  if (!run.Error && !words.empty() && (words[0] == "__complete" || words[0] == "__completeNoDesc")) {
+    FUZZ_CHECK(run.Out.size() >= 3 && run.Out.back() == '\n');
+    const std::size_t last = run.Out.rfind('\n', run.Out.size() - 2);
+    const std::string directive = run.Out.substr(last == std::string::npos ? 0 : last + 1);
     FUZZ_CHECK(directive.size() >= 3 && directive[0] == ':');
     for (std::size_t i = 1; i + 1 < directive.size(); ++i) FUZZ_CHECK(directive[i] >= '0' && directive[i] <= '9');
-    FUZZ_CHECK(run.err.find("Completion ended with directive: ") != std::string::npos);
+    FUZZ_CHECK(run.Err.find("Completion ended with directive: ") != std::string::npos);
   }
   const Run again = Execute(words);
-  FUZZ_CHECK(again.out == run.out && again.err == run.err && again.error == run.error);
+  FUZZ_CHECK(again.Out == run.Out && again.Err == run.Err && again.Error == run.Error);
   return 0;
 }

@@ -22,8 +22,8 @@ namespace {
 using fuzzing::Table;
 
 struct Read {
-  Table lines;
-  std::string error;
+  Table Lines;
+  std::string Error;
 
   bool operator==(const Read&) const = default;
 };
@@ -32,10 +32,10 @@ Read ReadFast(std::string_view bytes) {
   Read out;
   auto sheet = vismaparse::readSheet(vismaparse::bufferOf(bytes));
   if (!sheet.ok()) {
-    out.error = sheet.error->message;
+    out.Error = sheet.Error->Message;
     return out;
   }
-  const vismaparse::Lines lines(sheet.value);
+  const vismaparse::Lines lines(sheet.Value);
   std::vector<std::string_view> cells;
   std::string scratch, one_scratch;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -46,7 +46,7 @@ Read ReadFast(std::string_view bytes) {
     for (std::size_t c : {std::size_t{0}, std::size_t{1}, cells.size() - 1}) {
       if (c < cells.size()) FUZZ_CHECK(lines.cell(i, c, one_scratch) == cells[c]);
     }
-    out.lines.emplace_back(cells.begin(), cells.end());
+    out.Lines.emplace_back(cells.begin(), cells.end());
   }
   return out;
 }
@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const Read fast = ReadFast(input);
   const fuzzing::ReferenceSheet ref = fuzzing::ReferenceRead(input);
-  FUZZ_CHECK(fast.error == ref.error);
-  FUZZ_CHECK(fast.lines == ref.lines);
+  FUZZ_CHECK(fast.Error == ref.Error);
+  FUZZ_CHECK(fast.Lines == ref.Lines);
 
   // CR LF against LF, on the input without its CRs.
   std::string lf;
@@ -108,17 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   // A cell can hold CR LF (from CR CR LF inside quotes), which no text
   // reads back as such: such lines are not written again.
-  bool writable = fast.error.empty();
-  for (const auto& line : fast.lines) {
+  bool writable = fast.Error.empty();
+  for (const auto& line : fast.Lines) {
     for (const std::string& cell : line) writable = writable && cell.find("\r\n") == std::string::npos;
   }
   if (writable) {
-    const Read bare = ReadFast(Write(fast.lines, false));
-    FUZZ_CHECK(bare.error.empty());
-    FUZZ_CHECK(bare.lines == fast.lines);
-    const Read quoted = ReadFast(Write(fast.lines, true));
-    FUZZ_CHECK(quoted.error.empty());
-    FUZZ_CHECK(quoted.lines == fast.lines);
+    const Read bare = ReadFast(Write(fast.Lines, false));
+    FUZZ_CHECK(bare.Error.empty());
+    FUZZ_CHECK(bare.Lines == fast.Lines);
+    const Read quoted = ReadFast(Write(fast.Lines, true));
+    FUZZ_CHECK(quoted.Error.empty());
+    FUZZ_CHECK(quoted.Lines == fast.Lines);
   }
   return 0;
 }

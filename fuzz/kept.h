@@ -15,12 +15,12 @@
 namespace fuzzing {
 
 struct Kept : types::ByteStore {
-  std::deque<std::string> texts;
-  std::deque<std::vector<types::Verification>> lists;
+  std::deque<std::string> Texts;
+  std::deque<std::vector<types::Verification>> Lists;
 
-  std::string_view Text(std::string_view s) { return texts.emplace_back(s); }
+  std::string_view Text(std::string_view s) { return Texts.emplace_back(s); }
   std::span<const types::Verification> List(std::vector<types::Verification> v) {
-    return lists.emplace_back(std::move(v));
+    return Lists.emplace_back(std::move(v));
   }
 };
 

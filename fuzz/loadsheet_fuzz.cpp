@@ -30,10 +30,10 @@
 namespace {
 
 struct Load {
-  types::Organization org;
-  std::optional<std::string> error;
-  std::vector<std::string> block_errors;
-  std::vector<vismaparse::RefusedLine> refused;
+  types::Organization Org;
+  std::optional<std::string> Error;
+  std::vector<std::string> BlockErrors;
+  std::vector<vismaparse::RefusedLine> Refused;
 
   bool operator==(const Load&) const = default;
 };
@@ -43,9 +43,9 @@ struct Load {
 bool SameRefused(const std::vector<vismaparse::RefusedLine>& got, const fuzzing::ReferenceLoad& ref,
                  std::optional<int64_t> only = std::nullopt) {
   std::size_t i = 0;
-  for (const auto& want : ref.refused) {
-    if (only && want.account != *only) continue;
-    if (i == got.size() || got[i].line != want.line || got[i].error.rfind(want.prefix, 0) != 0) return false;
+  for (const auto& want : ref.Refused) {
+    if (only && want.Account != *only) continue;
+    if (i == got.size() || got[i].Line != want.Line || got[i].Error.rfind(want.Prefix, 0) != 0) return false;
     ++i;
   }
   return i == got.size();
@@ -54,12 +54,12 @@ bool SameRefused(const std::vector<vismaparse::RefusedLine>& got, const fuzzing:
 Load LoadBytes(std::string_view bytes, std::optional<int64_t> only = std::nullopt) {
   Load out;
   vismaparse::LoadOptions options;
-  options.only_account = only;
-  options.refused = &out.refused;
+  options.OnlyAccount = only;
+  options.Refused = &out.Refused;
   auto r = vismaparse::loadBuffer(vismaparse::bufferOf(bytes), options,
-                                  [&](const base::Error& e) { out.block_errors.push_back(e.message); });
-  out.org = std::move(r.value);
-  if (r.error) out.error = r.error->message;
+                                  [&](const base::Error& e) { out.BlockErrors.push_back(e.Message); });
+  out.Org = std::move(r.Value);
+  if (r.Error) out.Error = r.Error->Message;
   return out;
 }
 
@@ -105,21 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const base::Result<types::Organization> file = vismaparse::LoadSheet(path);
 
   const Load full = LoadBytes(input);
-  FUZZ_CHECK(file.value == full.org);
-  FUZZ_CHECK(file.error.has_value() == full.error.has_value());
-  if (file.error) {
-    FUZZ_CHECK(file.error->message == *full.error);
-    FUZZ_CHECK(full.org.Accounts.empty() && full.block_errors.empty());
+  FUZZ_CHECK(file.Value == full.Org);
+  FUZZ_CHECK(file.Error.has_value() == full.Error.has_value());
+  if (file.Error) {
+    FUZZ_CHECK(file.Error->Message == *full.Error);
+    FUZZ_CHECK(full.Org.Accounts.empty() && full.BlockErrors.empty());
   }
 
   // The load the description gives, down to each row and diagnostic.
   const fuzzing::ReferenceLoad ref = fuzzing::ReferenceLoadBytes(input);
-  FUZZ_CHECK(full.error.value_or("") == ref.error);
-  FUZZ_CHECK(full.block_errors == ref.block_errors);
-  FUZZ_CHECK(full.org == ref.org);
-  FUZZ_CHECK(SameRefused(full.refused, ref));
+  FUZZ_CHECK(full.Error.value_or("") == ref.Error);
+  FUZZ_CHECK(full.BlockErrors == ref.BlockErrors);
+  FUZZ_CHECK(full.Org == ref.Org);
+  FUZZ_CHECK(SameRefused(full.Refused, ref));
   std::set<int64_t> numbers{2820};
-  for (const types::LedgerAccount& a : full.org.Accounts) {
+  for (const types::LedgerAccount& a : full.Org.Accounts) {
     numbers.insert(a.AccountNumber);
     for (const types::LedgerAccountRow& r : a.Rows) {
       FUZZ_CHECK(OneLetter(r.Verification.Series));
@@ -134,14 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (int64_t number : numbers) {
     if (++checked > 3) break;
     const Load one = LoadBytes(input, number);
-    FUZZ_CHECK(one.error == full.error);
-    FUZZ_CHECK(one.block_errors == full.block_errors);
+    FUZZ_CHECK(one.Error == full.Error);
+    FUZZ_CHECK(one.BlockErrors == full.BlockErrors);
     std::vector<types::LedgerAccount> want;
-    for (const types::LedgerAccount& a : full.org.Accounts) {
+    for (const types::LedgerAccount& a : full.Org.Accounts) {
       if (a.AccountNumber == number) want.push_back(a);
     }
-    FUZZ_CHECK(one.org.Accounts == want);
-    FUZZ_CHECK(SameRefused(one.refused, ref, number));
+    FUZZ_CHECK(one.Org.Accounts == want);
+    FUZZ_CHECK(SameRefused(one.Refused, ref, number));
   }
 
   const std::string lf = WithoutCr(input);

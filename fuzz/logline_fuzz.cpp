@@ -25,11 +25,11 @@ bool MustQuote(std::string_view v) {
   if (v.empty()) return true;
   for (std::size_t i = 0; i < v.size();) {
     const text::Rune r = text::DecodeRune(v, i);
-    i += static_cast<std::size_t>(r.width);
-    if (!r.valid) return true;
-    if (r.rune < 0x80) {
-      if (r.rune < 0x20 || r.rune == ' ' || r.rune == '=' || r.rune == '"') return true;
-    } else if (text::IsSpace(r.rune) || !text::IsPrint(r.rune)) {
+    i += static_cast<std::size_t>(r.Width);
+    if (!r.Valid) return true;
+    if (r.CodePoint < 0x80) {
+      if (r.CodePoint < 0x20 || r.CodePoint == ' ' || r.CodePoint == '=' || r.CodePoint == '"') return true;
+    } else if (text::IsSpace(r.CodePoint) || !text::IsPrint(r.CodePoint)) {
       return true;
     }
   }

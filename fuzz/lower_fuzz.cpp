@@ -17,20 +17,20 @@
 namespace {
 
 // Characters counted as the lower-casing reads them: a well-formed
-// character or a single byte where none starts. `valid` says whether every
+// character or a single byte where none starts. `Valid` says whether every
 // one was well-formed.
 struct Count {
-  std::size_t chars = 0;
-  bool valid = true;
+  std::size_t Chars = 0;
+  bool Valid = true;
 };
 
 Count CountChars(std::string_view s) {
   Count c;
   for (std::size_t i = 0; i < s.size();) {
     const text::Rune r = text::DecodeRune(s, i);
-    c.valid = c.valid && r.valid;
-    ++c.chars;
-    i += static_cast<std::size_t>(r.width);
+    c.Valid = c.Valid && r.Valid;
+    ++c.Chars;
+    i += static_cast<std::size_t>(r.Width);
   }
   return c;
 }
@@ -52,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const Count before = CountChars(s);
   const Count after = CountChars(once);
-  FUZZ_CHECK(after.chars <= before.chars);
-  if (after.chars == before.chars) {
+  FUZZ_CHECK(after.Chars <= before.Chars);
+  if (after.Chars == before.Chars) {
     FUZZ_CHECK(twice == once);
-    FUZZ_CHECK(after.valid == before.valid);
+    FUZZ_CHECK(after.Valid == before.Valid);
   }
-  if (before.valid) FUZZ_CHECK(after.chars == before.chars && after.valid);
+  if (before.Valid) FUZZ_CHECK(after.Chars == before.Chars && after.Valid);
 
   if (IsAscii(s)) {
     FUZZ_CHECK(once.size() == s.size());

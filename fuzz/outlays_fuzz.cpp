@@ -119,15 +119,15 @@ void CheckValidation(const LedgerAccount& account) {
   const LedgerAccount before = account;  // NOLINT(performance-unnecessary-copy-initialization)
   const process::Validation v = process::ValidateOutlays(account);
   FUZZ_CHECK(account == before);
-  FUZZ_CHECK(v.ok == v.faults.empty());
+  FUZZ_CHECK(v.Ok == v.Faults.empty());
 
   std::set<std::string> keys;
-  for (std::size_t i = 0; i < v.faults.size(); ++i) {
-    const process::FaultyOutlay& f = v.faults[i];
+  for (std::size_t i = 0; i < v.Faults.size(); ++i) {
+    const process::FaultyOutlay& f = v.Faults[i];
     FUZZ_CHECK(f.Row.Debet != 0 || f.Row.Kredit != 0);
     const std::string key = f.Row.Verification.String();
     FUZZ_CHECK(keys.insert(key).second);
-    if (i > 0) FUZZ_CHECK(!netting_model::VerificationLess(f.Row.Verification, v.faults[i - 1].Row.Verification));
+    if (i > 0) FUZZ_CHECK(!netting_model::VerificationLess(f.Row.Verification, v.Faults[i - 1].Row.Verification));
     FUZZ_CHECK(FromOwnLine(account, f.Row));
     for (const Verification& c : f.ContributingVerifications) {
       FUZZ_CHECK(NamedBy(account, c.String(), key));
@@ -135,8 +135,8 @@ void CheckValidation(const LedgerAccount& account) {
   }
   // Same input, same answer; and the answer of the plain passes.
   const process::Validation again = process::ValidateOutlays(account);
-  FUZZ_CHECK(again.ok == v.ok && again.faults == v.faults);
-  FUZZ_CHECK(v.faults == netting_model::ValidateOutlays(account).faults);
+  FUZZ_CHECK(again.Ok == v.Ok && again.Faults == v.Faults);
+  FUZZ_CHECK(v.Faults == netting_model::ValidateOutlays(account).Faults);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace {
 bool AllPrintable(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const text::Rune r = text::DecodeRune(s, i);
-    if (!r.valid || !text::IsPrint(r.rune)) return false;
-    i += static_cast<std::size_t>(r.width);
+    if (!r.Valid || !text::IsPrint(r.CodePoint)) return false;
+    i += static_cast<std::size_t>(r.Width);
   }
   return true;
 }

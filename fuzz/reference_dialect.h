@@ -14,9 +14,9 @@ namespace fuzzing {
 using Table = std::vector<std::vector<std::string>>;
 
 struct ReferenceSheet {
-  Table lines;
-  std::vector<uint64_t> begins_on;  // the physical line each line begins on
-  std::string error;  // empty on success
+  Table Lines;
+  std::vector<uint64_t> BeginsOn;  // the physical line each line begins on
+  std::string Error;  // empty on success
 };
 
 inline ReferenceSheet ReferenceRead(std::string_view b) {
@@ -99,14 +99,14 @@ inline ReferenceSheet ReferenceRead(std::string_view b) {
       cells.push_back(std::move(cell));
     }
     if (!any_quoted && cells.size() == 1 && cells[0].empty()) continue;  // empty line
-    if (!out.lines.empty() && cells.size() != out.lines[0].size()) {
-      out.lines.clear();
-      out.begins_on.clear();
-      out.error = "record on line " + std::to_string(begins_on) + ": wrong number of fields";
+    if (!out.Lines.empty() && cells.size() != out.Lines[0].size()) {
+      out.Lines.clear();
+      out.BeginsOn.clear();
+      out.Error = "record on line " + std::to_string(begins_on) + ": wrong number of fields";
       return out;
     }
-    out.lines.push_back(std::move(cells));
-    out.begins_on.push_back(begins_on);
+    out.Lines.push_back(std::move(cells));
+    out.BeginsOn.push_back(begins_on);
   }
   return out;
 }

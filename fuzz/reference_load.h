@@ -21,16 +21,16 @@
 namespace fuzzing {
 
 struct ReferenceLoad {
-  types::Organization org;
-  std::string error;                      // the dialect's, empty on success
-  std::vector<std::string> block_errors;  // one per block skipped, in order
+  types::Organization Org;
+  std::string Error;                      // the dialect's, empty on success
+  std::vector<std::string> BlockErrors;  // one per block skipped, in order
   // Per told refused line of an account read, in order.
   struct Refused {
-    uint64_t line;       // the physical line it begins on
-    int64_t account;     // the number of its account
-    std::string prefix;  // how its error starts
+    uint64_t Line;       // the physical line it begins on
+    int64_t Account;     // the number of its account
+    std::string Prefix;  // how its error starts
   };
-  std::vector<Refused> refused;
+  std::vector<Refused> Refused;
 };
 
 // The decimal integer rule's error for the account number text.
@@ -42,13 +42,13 @@ inline std::string IntegerError(std::string_view text, Int kind) {
 inline ReferenceLoad ReferenceLoadBytes(std::string_view bytes) {
   ReferenceLoad out;
   auto kept = std::make_shared<Kept>();
-  out.org.Storage = kept;
+  out.Org.Storage = kept;
   const ReferenceSheet sheet = ReferenceRead(bytes);
-  if (!sheet.error.empty()) {
-    out.error = sheet.error;
+  if (!sheet.Error.empty()) {
+    out.Error = sheet.Error;
     return out;
   }
-  const Table& all = sheet.lines;
+  const Table& all = sheet.Lines;
   std::size_t first = 0;  // the body starts after the heading line, if any
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (all[i][0].find("Konto") != std::string::npos) {
@@ -60,7 +60,7 @@ inline ReferenceLoad ReferenceLoadBytes(std::string_view bytes) {
                                                    all.end());
 
   struct Range {
-    std::size_t low, high;  // lines [low, high)
+    std::size_t Low, High;  // lines [low, high)
   };
   std::vector<Range> ranges;
   std::optional<std::size_t> low;
@@ -72,27 +72,27 @@ inline ReferenceLoad ReferenceLoadBytes(std::string_view bytes) {
   if (low && *low + 1 < body.size()) ranges.push_back({*low, body.size() - 1});
 
   for (const Range& r : ranges) {
-    if (r.high < r.low + 2) {
-      out.block_errors.push_back("invalid input table");
+    if (r.High < r.Low + 2) {
+      out.BlockErrors.push_back("invalid input table");
       continue;
     }
-    const std::string& cell = body[r.low][0];
+    const std::string& cell = body[r.Low][0];
     const std::size_t space = cell.find(' ');
     const std::string number = cell.substr(0, space);
     types::LedgerAccount account;
     if (space != std::string::npos) account.Name = kept->Text(cell.substr(space + 1));
     const Int kind = ReadInt(number, account.AccountNumber);
     if (kind != Int::kOk) {
-      out.block_errors.push_back(IntegerError(number, kind));
+      out.BlockErrors.push_back(IntegerError(number, kind));
       continue;
     }
-    for (std::size_t i = r.low + 2; i < r.high; ++i) {
+    for (std::size_t i = r.Low + 2; i < r.High; ++i) {
       const std::vector<std::string_view> cells(body[i].begin(), body[i].end());
       Expected row = Model(cells, *kept);
-      if (row.row) account.Rows.push_back(*row.row);
-      if (row.told) out.refused.push_back({sheet.begins_on[first + i], account.AccountNumber, row.prefix});
+      if (row.Row) account.Rows.push_back(*row.Row);
+      if (row.Told) out.Refused.push_back({sheet.BeginsOn[first + i], account.AccountNumber, row.Prefix});
     }
-    out.org.Accounts.push_back(std::move(account));
+    out.Org.Accounts.push_back(std::move(account));
   }
   return out;
 }

@@ -25,7 +25,7 @@ inline bool Digit(char c) { return c >= '0' && c <= '9'; }
 inline bool Word(char c) { return Letter(c) || Digit(c) || c == '_'; }
 
 struct Match {
-  std::size_t begin, digits, end;
+  std::size_t Begin, Digits, End;
 };
 
 // Leftmost match of ([a-zA-Z])\W*(\d+) at or after `from`, by trying every
@@ -114,14 +114,14 @@ inline std::optional<types::Date> ReadDate(std::string_view s) {
 
 inline std::optional<types::Verification> RefAt(std::string_view s, const Match& m) {
   int64_t n = 0;
-  if (ReadInt(s.substr(m.digits, m.end - m.digits), n) != Int::kOk) return std::nullopt;
-  return types::Verification{s.substr(m.begin, 1), n};
+  if (ReadInt(s.substr(m.Digits, m.End - m.Digits), n) != Int::kOk) return std::nullopt;
+  return types::Verification{s.substr(m.Begin, 1), n};
 }
 
 // The integer rule's error for a reference number too large (digits only,
 // so the quoted form needs no escapes).
 inline std::string RangeError(std::string_view s, const Match& m) {
-  return "parse integer: parsing \"" + std::string(s.substr(m.digits, m.end - m.digits)) +
+  return "parse integer: parsing \"" + std::string(s.substr(m.Digits, m.End - m.Digits)) +
          "\": value out of range";
 }
 
@@ -130,10 +130,10 @@ inline std::string RangeError(std::string_view s, const Match& m) {
 // is `told`, and its error starts with `prefix`: the refused cell's column
 // heading and quoted text.
 struct Expected {
-  std::optional<types::LedgerAccountRow> row;
-  std::string error;
-  bool told = false;
-  std::string prefix;
+  std::optional<types::LedgerAccountRow> Row;
+  std::string Error;
+  bool Told = false;
+  std::string Prefix;
 };
 
 inline Expected Refused(const char* column, std::string_view cell, const std::string& error = "") {
@@ -155,7 +155,7 @@ inline Expected Model(const std::vector<std::string_view>& c, Kept& kept) {
   const auto date = ReadDate(c[2]);
   if (!date) return Refused("Datum", c[2]);
   std::vector<types::Verification> linked;
-  for (auto m = Find(c[3], 0); m; m = Find(c[3], m->end)) {
+  for (auto m = Find(c[3], 0); m; m = Find(c[3], m->End)) {
     const auto ref = RefAt(c[3], *m);
     if (!ref) return Refused("Text", c[3], RangeError(c[3], *m));
     linked.push_back(*ref);

@@ -44,9 +44,9 @@ inline std::optional<std::string> Unquote(std::string_view q, char quote = '"') 
     if (b < 0x20 || b == 0x7F) return std::nullopt;                    // raw control
     if (b != '\\') {
       const text::Rune r = text::DecodeRune(body, i);
-      if (!r.valid || !text::IsPrint(r.rune)) return std::nullopt;
-      out.append(body.substr(i, static_cast<std::size_t>(r.width)));
-      i += static_cast<std::size_t>(r.width);
+      if (!r.Valid || !text::IsPrint(r.CodePoint)) return std::nullopt;
+      out.append(body.substr(i, static_cast<std::size_t>(r.Width)));
+      i += static_cast<std::size_t>(r.Width);
       continue;
     }
     if (++i == body.size()) return std::nullopt;

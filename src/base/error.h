@@ -10,7 +10,7 @@ namespace base {
 
 // An error is its message text; the text alone is what users see.
 struct Error {
-  std::string message;
+  std::string Message;
 };
 
 // Absent on success.
@@ -18,14 +18,14 @@ using MaybeError = std::optional<Error>;
 
 [[nodiscard]] inline MaybeError Fail(std::string message) { return Error{std::move(message)}; }
 
-// A value together with an error. On failure `value` holds the operation's
+// A value together with an error. On failure `Value` holds the operation's
 // "empty result" (a default-constructed T unless the operation says otherwise).
 template <class T>
 struct [[nodiscard]] Result {
-  T value{};
-  MaybeError error;
+  T Value{};
+  MaybeError Error;
 
-  [[nodiscard]] bool ok() const { return !error.has_value(); }
+  [[nodiscard]] bool ok() const { return !Error.has_value(); }
 };
 
 }  // namespace base

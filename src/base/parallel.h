@@ -51,8 +51,8 @@ void RunTasksInOrder(std::size_t n, unsigned threads,
 
 // A half-open range [begin, end).
 struct Slice {
-  std::size_t begin = 0;
-  std::size_t end = 0;
+  std::size_t Begin = 0;
+  std::size_t End = 0;
 
   bool operator==(const Slice&) const = default;
 };

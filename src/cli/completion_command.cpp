@@ -23,9 +23,9 @@ Completions noFileNames(Command&, const Words&, const std::string&) { return {{}
 // /usr/local/share, so its place is /etc/fish/completions, which it always
 // searches.
 struct ShellEntry {
-  Shell shell;
-  const char* name;
-  const char* how_to_load;
+  cli::Shell Shell;
+  const char* Name;
+  const char* HowToLoad;
 };
 
 constexpr ShellEntry kShells[] = {
@@ -122,17 +122,17 @@ std::string withProgram(std::string_view text, std::string_view program) {
 }
 
 std::unique_ptr<Command> shellCommand(const ShellEntry& entry, const std::string& program) {
-  auto c = std::make_unique<Command>(entry.name,
-                                     std::string("Generate the autocompletion script for ") + entry.name,
-                                     withProgram(entry.how_to_load, program));
+  auto c = std::make_unique<Command>(entry.Name,
+                                     std::string("Generate the autocompletion script for ") + entry.Name,
+                                     withProgram(entry.HowToLoad, program));
   c->Args = NoArgs();
   c->Complete = noFileNames;
   c->Flags().BoolP(std::string(kNoDescriptions), "", false, "disable completion descriptions");
-  const Shell shell = entry.shell;
+  const Shell shell = entry.Shell;
   c->Run = [shell, program](Command& cmd, const Words&, const Streams& io) -> base::MaybeError {
     const base::Result<bool> no_descriptions = cmd.Flags().GetBool(kNoDescriptions);
-    if (no_descriptions.error) return no_descriptions.error;
-    io.Out << CompletionScript(shell, program, !no_descriptions.value);
+    if (no_descriptions.Error) return no_descriptions.Error;
+    io.Out << CompletionScript(shell, program, !no_descriptions.Value);
     return std::nullopt;
   };
   return c;

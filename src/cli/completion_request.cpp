@@ -23,7 +23,7 @@ std::string_view lastLetter(std::string_view letters) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < letters.size();) {
     start = i;
-    i += static_cast<std::size_t>(text::DecodeRune(letters, i).width);
+    i += static_cast<std::size_t>(text::DecodeRune(letters, i).Width);
   }
   return letters.substr(start);
 }
@@ -31,10 +31,10 @@ std::string_view lastLetter(std::string_view letters) {
 // An option word whose value the word being completed may be: the option
 // named, whether it was a long name, and the name itself.
 struct ValueOf {
-  bool found = false;
-  bool long_name = false;
-  std::string name;
-  bool inline_value = false;  // "--name=..." in the word being completed
+  bool Found = false;
+  bool LongName = false;
+  std::string Name;
+  bool InlineValue = false;  // "--name=..." in the word being completed
 };
 
 bool isOptionWord(std::string_view w) {
@@ -52,19 +52,19 @@ ValueOf optionBeforeValue(Words& args, std::string& to_complete) {
     const std::size_t eq = to_complete.find('=');
     if (eq == std::string::npos) return v;  // an option name being typed
     const std::string_view head = std::string_view(to_complete).substr(0, eq);
-    v.long_name = head.starts_with("--");
-    v.name = v.long_name ? std::string(head.substr(2)) : std::string(lastLetter(head.substr(1)));
-    v.inline_value = true;
-    v.found = !v.name.empty();
+    v.LongName = head.starts_with("--");
+    v.Name = v.LongName ? std::string(head.substr(2)) : std::string(lastLetter(head.substr(1)));
+    v.InlineValue = true;
+    v.Found = !v.Name.empty();
     to_complete.erase(0, eq + 1);
     return v;
   }
   if (args.empty()) return v;
   const std::string& prev = args.back();
   if (!isOptionWord(prev) || prev.find('=') != std::string::npos) return v;
-  v.long_name = prev.starts_with("--");
-  v.name = v.long_name ? prev.substr(2) : std::string(lastLetter(std::string_view(prev).substr(1)));
-  v.found = true;
+  v.LongName = prev.starts_with("--");
+  v.Name = v.LongName ? prev.substr(2) : std::string(lastLetter(std::string_view(prev).substr(1)));
+  v.Found = true;
   return v;
 }
 
@@ -92,7 +92,7 @@ CompletionAnswer CompleteWords(Command& root, const Words& words) {
   const Words before(words.begin(), words.end() - 1);
 
   const Found found = Find(root, before);
-  if (found.Error) return failed(found.Error->message);
+  if (found.Error) return failed(found.Error->Message);
   Command& cmd = *found.Cmd;
   Words args = found.Args;
   if (!cmd.DisableFlagParsing) AttachHelpFlag(cmd);
@@ -103,15 +103,15 @@ CompletionAnswer CompleteWords(Command& root, const Words& words) {
   if (!cmd.DisableFlagParsing) {
     Words trimmed = args;
     const ValueOf v = optionBeforeValue(trimmed, to_complete);
-    if (v.found) {
-      value_of = v.long_name ? cmd.Flags().Lookup(v.name) : cmd.Flags().LookupShorthand(v.name);
+    if (v.Found) {
+      value_of = v.LongName ? cmd.Flags().Lookup(v.Name) : cmd.Flags().LookupShorthand(v.Name);
       if (value_of == nullptr) {
         unknown_option =
-            base::Fail(v.long_name ? "unknown flag: --" + v.name
-                                   : "unknown shorthand flag: " + text::QuoteRune(v.name) + " in -" + v.name);
-      } else if (!v.inline_value && !value_of->Value->NoValueDefault().empty()) {
+            base::Fail(v.LongName ? "unknown flag: --" + v.Name
+                                   : "unknown shorthand flag: " + text::QuoteRune(v.Name) + " in -" + v.Name);
+      } else if (!v.InlineValue && !value_of->Value->NoValueDefault().empty()) {
         value_of = nullptr;  // a flag takes no value from the next word: the word is positional
-      } else if (!v.inline_value) {
+      } else if (!v.InlineValue) {
         trimmed.pop_back();
       }
     }
@@ -126,15 +126,15 @@ CompletionAnswer CompleteWords(Command& root, const Words& words) {
     with_end.push_back("--");
     const base::Result<Words> probe = cmd.Flags().Parse(with_end);
     base::Result<Words> parsed = cmd.Flags().Parse(args);
-    if (parsed.error) return failed(parsed.error->message);
-    options_end = probe.value.size() > parsed.value.size();
-    positional = std::move(parsed.value);
+    if (parsed.Error) return failed(parsed.Error->Message);
+    options_end = probe.Value.size() > parsed.Value.size();
+    positional = std::move(parsed.Value);
   }
-  if (unknown_option && !options_end) return failed(unknown_option->message);
+  if (unknown_option && !options_end) return failed(unknown_option->Message);
   if (options_end) value_of = nullptr;
 
   const Flag* help = cmd.Flags().Lookup("help");
-  if (help != nullptr && help->Changed && cmd.Flags().GetBool("help").value) {
+  if (help != nullptr && help->Changed && cmd.Flags().GetBool("help").Value) {
     return {{{}, kDirectiveNoFileComp}, std::nullopt};
   }
 
@@ -226,7 +226,7 @@ namespace {
   out += '\n';
   io.Out << out;
   std::string err;
-  if (answer.Error) err += "Error: " + answer.Error->message + "\n";
+  if (answer.Error) err += "Error: " + answer.Error->Message + "\n";
   err += "Completion ended with directive: " + DirectiveNames(answer.Result.Directive) + "\n";
   io.Err << err;
   io.Err.flush();

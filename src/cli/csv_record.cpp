@@ -10,7 +10,7 @@ bool needsQuotes(std::string_view v) {
   if (v == "\\.") return true;
   if (v.find_first_of(",\"\r\n") != std::string_view::npos) return true;
   const text::Rune first = text::DecodeRune(v, 0);
-  return first.valid && text::IsSpace(first.rune);
+  return first.Valid && text::IsSpace(first.CodePoint);
 }
 
 // Splits `s` into lines the way a CSV file is read: each line keeps its

@@ -23,12 +23,12 @@ constexpr BuiltIn kBuiltIns[] = {AttachHelpCommand, AttachCompletionRequest, Att
   Words positional = args;
   if (!cmd.DisableFlagParsing) {
     base::Result<Words> parsed = cmd.Flags().Parse(args);
-    if (parsed.error) return parsed.error;
-    positional = std::move(parsed.value);
+    if (parsed.Error) return parsed.Error;
+    positional = std::move(parsed.Value);
   }
   const base::Result<bool> help = cmd.Flags().GetBool("help");
-  if (help.error) return help.error;
-  if (help.value || !cmd.Runnable()) {
+  if (help.Error) return help.Error;
+  if (help.Value || !cmd.Runnable()) {
     io.Out << HelpText(cmd);
     return std::nullopt;
   }
@@ -55,7 +55,7 @@ base::MaybeError FinishOutput(FdOutput& out, std::ostream& err) {
   const int failure = out.Failure();
   if (failure == 0 || failure == EPIPE) return std::nullopt;
   base::Error e{"write standard output: " + systemReason(failure)};
-  err << "Error: " + e.message + "\n";
+  err << "Error: " + e.Message + "\n";
   err.flush();
   return e;
 }
@@ -73,7 +73,7 @@ base::MaybeError Execute(Command& root, const Words& args, const Streams& io) {
 
   const Found found = Find(root, args);
   if (found.Error) {
-    io.Err << "Error: " + found.Error->message + "\nRun '" + found.Cmd->CommandPath() +
+    io.Err << "Error: " + found.Error->Message + "\nRun '" + found.Cmd->CommandPath() +
                   " --help' for usage.\n";
     io.Err.flush();
     return found.Error;
@@ -81,7 +81,7 @@ base::MaybeError Execute(Command& root, const Words& args, const Streams& io) {
   found.Cmd->CalledAs = found.CalledAs.empty() ? found.Cmd->Name() : found.CalledAs;
   base::MaybeError err = executeFound(*found.Cmd, found.Args, io);
   if (err) {
-    io.Err << "Error: " + err->message + "\n" + UsageText(*found.Cmd) + "\n";
+    io.Err << "Error: " + err->Message + "\n" + UsageText(*found.Cmd) + "\n";
     io.Err.flush();
   }
   return err;

@@ -18,7 +18,7 @@ bool takesNextWord(const std::string& word, const FlagSet& flags) {
   // A dash and exactly one letter; "-5" or "-_" stand alone.
   if (word.size() < 2 || word[0] != '-') return false;
   const text::Rune letter = text::DecodeRune(word, 1);
-  if (1 + static_cast<std::size_t>(letter.width) != word.size() || !letter.valid || !text::IsLetter(letter.rune)) {
+  if (1 + static_cast<std::size_t>(letter.Width) != word.size() || !letter.Valid || !text::IsLetter(letter.CodePoint)) {
     return false;
   }
   const Flag* f = flags.LookupShorthand(std::string_view(word).substr(1));

@@ -13,8 +13,8 @@ class BoolValue final : public Value {
   BoolValue(bool initial, bool* target) : target_(target ? target : &own_) { *target_ = initial; }
   [[nodiscard]] base::MaybeError Set(std::string_view word) override {
     const base::Result<bool> r = ParseBool(word);
-    if (r.error) return r.error;
-    *target_ = r.value;
+    if (r.Error) return r.Error;
+    *target_ = r.Value;
     return std::nullopt;
   }
   std::string String() const override { return *target_ ? "true" : "false"; }
@@ -32,8 +32,8 @@ class IntValue final : public Value {
   explicit IntValue(int64_t initial) : value_(initial) {}
   [[nodiscard]] base::MaybeError Set(std::string_view word) override {
     const base::Result<int64_t> r = ParseInt64(word);
-    if (r.error) return r.error;
-    value_ = r.value;
+    if (r.Error) return r.Error;
+    value_ = r.Value;
     return std::nullopt;
   }
   std::string String() const override { return std::to_string(value_); }

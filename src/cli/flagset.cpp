@@ -63,7 +63,7 @@ const Flag* FlagSet::LookupShorthand(std::string_view letter) const { return fin
 base::MaybeError FlagSet::set(Flag& flag, std::string_view value) {
   if (base::MaybeError err = flag.Value->Set(value)) {
     return base::Fail("invalid argument " + text::Quote(value) + " for " + text::Quote(flag.DisplayName()) +
-                      " flag: " + err->message);
+                      " flag: " + err->Message);
   }
   flag.Changed = true;
   return std::nullopt;
@@ -96,7 +96,7 @@ base::MaybeError FlagSet::parseLong(std::string_view word, const Words& args, st
 base::MaybeError FlagSet::parseShort(std::string_view word, const Words& args, std::size_t& next) {
   std::string_view letters = word.substr(1);
   while (!letters.empty()) {
-    const auto width = static_cast<std::size_t>(text::DecodeRune(letters, 0).width);
+    const auto width = static_cast<std::size_t>(text::DecodeRune(letters, 0).Width);
     const std::string_view letter = letters.substr(0, width);
     const std::string_view rest = letters.substr(width);
     Flag* flag = findShorthand(letter);
@@ -162,17 +162,17 @@ base::Result<std::string> FlagSet::textOf(std::string_view name, std::string_vie
 
 base::Result<bool> FlagSet::GetBool(std::string_view name) const {
   const base::Result<std::string> t = textOf(name, "bool");
-  if (t.error) return {false, t.error};
-  base::Result<bool> r = ParseBool(t.value);
-  if (r.error) return {false, r.error};
+  if (t.Error) return {false, t.Error};
+  base::Result<bool> r = ParseBool(t.Value);
+  if (r.Error) return {false, r.Error};
   return r;
 }
 
 base::Result<int64_t> FlagSet::GetInt(std::string_view name) const {
   const base::Result<std::string> t = textOf(name, "int");
-  if (t.error) return {0, t.error};
-  base::Result<int64_t> r = ParseInt64(t.value);
-  if (r.error) return {0, r.error};
+  if (t.Error) return {0, t.Error};
+  base::Result<int64_t> r = ParseInt64(t.Value);
+  if (r.Error) return {0, r.Error};
   return r;
 }
 
@@ -181,12 +181,12 @@ base::Result<int64_t> FlagSet::GetInt(std::string_view name) const {
 // rules turn "\r\n" inside a value into "\n".
 base::Result<std::vector<std::string>> FlagSet::GetStringArray(std::string_view name) const {
   const base::Result<std::string> t = textOf(name, "stringArray");
-  if (t.error) return {{}, t.error};
-  if (t.value.size() < 2) return {{}, std::nullopt};
-  const std::string_view inner = std::string_view(t.value).substr(1, t.value.size() - 2);
+  if (t.Error) return {{}, t.Error};
+  if (t.Value.size() < 2) return {{}, std::nullopt};
+  const std::string_view inner = std::string_view(t.Value).substr(1, t.Value.size() - 2);
   if (inner.empty()) return {{}, std::nullopt};
   base::Result<std::vector<std::string>> r = ReadCsvRecord(inner);
-  if (r.error) return {{}, r.error};
+  if (r.Error) return {{}, r.Error};
   return r;
 }
 

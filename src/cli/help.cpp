@@ -13,7 +13,7 @@ constexpr std::size_t kMinNamePadding = 11;
 
 std::size_t runeCount(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) i += static_cast<std::size_t>(text::DecodeRune(s, i).width);
+  for (std::size_t i = 0; i < s.size(); ++n) i += static_cast<std::size_t>(text::DecodeRune(s, i).Width);
   return n;
 }
 

@@ -98,9 +98,9 @@ base::Result<int64_t> ParseInt64(std::string_view s) {
     rest.remove_prefix(1);
   }
   const base::Result<uint64_t> magnitude = parseMagnitude(rest, s);
-  if (magnitude.error) return {0, magnitude.error};
+  if (magnitude.Error) return {0, magnitude.Error};
   constexpr uint64_t kLimit = uint64_t{1} << 63;  // |INT64_MIN|
-  const uint64_t m = magnitude.value;
+  const uint64_t m = magnitude.Value;
   if (!negative && m >= kLimit) return {0, rangeError(s)};
   if (negative && m > kLimit) return {0, rangeError(s)};
   if (negative) {

@@ -19,10 +19,10 @@ cli::RunFunc outlaysRun(std::string units_name, std::string account_name) {
              cli::Command& cmd, const cli::Words& args, const cli::Streams& io) -> base::MaybeError {
     const std::string& filePath = args.at(0);  // the argument check let exactly one through
     base::Result<std::vector<std::string>> units = cmd.Flags().GetStringArray(units_name);
-    if (units.error) logging::Error("get --units flag", units.error->message);
+    if (units.Error) logging::Error("get --units flag", units.Error->Message);
     base::Result<int64_t> accountNumber = cmd.Flags().GetInt(account_name);
-    if (accountNumber.error) logging::Error("get --account flag", accountNumber.error->message);
-    return RunOutlayReport(filePath, units.value, accountNumber.value, io.Out);
+    if (accountNumber.Error) logging::Error("get --account flag", accountNumber.Error->Message);
+    return RunOutlayReport(filePath, units.Value, accountNumber.Value, io.Out);
   };
 }
 

@@ -37,29 +37,29 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   // Only the selected account's lines are built; the other blocks are still
   // checked, so the load's diagnostics and errors are those of a full load.
   vismaparse::LoadOptions options;
-  options.only_account = account;
+  options.OnlyAccount = account;
   std::vector<vismaparse::RefusedLine> refused;
-  options.refused = &refused;
+  options.Refused = &refused;
   // The load writes nothing: its diagnostics come here as they arise and go
   // out here, the block errors to the log, the close error to `out` ahead
   // of the report.
   vismaparse::LoadDiagnostics diagnostics;
-  diagnostics.block_error = [](const base::Error& err) {
-    logging::Error(vismaparse::kBlockErrorMessage, err.message);
+  diagnostics.BlockError = [](const base::Error& err) {
+    logging::Error(vismaparse::kBlockErrorMessage, err.Message);
   };
   // Flushed at once, as it stands ahead of what follows on either stream.
-  diagnostics.close_error = [&out](const base::Error& err) { out << err.message << '\n' << std::flush; };
+  diagnostics.CloseError = [&out](const base::Error& err) { out << err.Message << '\n' << std::flush; };
   base::Result<types::Organization> sheet = vismaparse::LoadSheet(path, options, diagnostics);
-  if (sheet.error) {
-    logging::Error("load sheet failed", sheet.error->message);
-    return sheet.error;
+  if (sheet.Error) {
+    logging::Error("load sheet failed", sheet.Error->Message);
+    return sheet.Error;
   }
 
   // Nothing the user asked for is passed over without a word: the refused
   // lines of the selected blocks, then an account or units not found.
   for (const vismaparse::RefusedLine& r : refused) {
-    const std::string line = std::to_string(r.line);
-    logging::Warn("transaction line dropped", {{"line", line}, {"err", r.error}});
+    const std::string line = std::to_string(r.Line);
+    logging::Warn("transaction line dropped", {{"line", line}, {"err", r.Error}});
   }
   const std::string account_text = std::to_string(account);
   // Units come in ascending byte order of their key. The accounts are not
@@ -71,9 +71,9 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   // units are held: the pages are let go of behind each account and each
   // printed unit.
   const auto release = [&sheet](std::pair<const char*, const char*> range) {
-    if (sheet.value.Storage && range.first != nullptr) sheet.value.Storage->Release(range.first, range.second);
+    if (sheet.Value.Storage && range.first != nullptr) sheet.Value.Storage->Release(range.first, range.second);
   };
-  for (types::LedgerAccount& acc : sheet.value.Accounts) {
+  for (types::LedgerAccount& acc : sheet.Value.Accounts) {
     if (acc.AccountNumber != account) continue;
     const auto range =
         bytesOf(acc.Rows, [](const types::LedgerAccountRow& r) { return *r.OrganizationUnit; });
@@ -105,9 +105,9 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
       const process::Validation v = process::ValidateOutlays(perUnit);
       // The unit's lines are not needed again.
       std::vector<types::LedgerAccountRow>().swap(perUnit.Rows);
-      if (v.ok) continue;
-      WriteUnitBlock(unit, v.faults, write);
-      release(bytesOf(v.faults, [](const process::FaultyOutlay& f) { return f.Row.Description; }));
+      if (v.Ok) continue;
+      WriteUnitBlock(unit, v.Faults, write);
+      release(bytesOf(v.Faults, [](const process::FaultyOutlay& f) { return f.Row.Description; }));
     }
   }
   return std::nullopt;

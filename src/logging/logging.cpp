@@ -24,8 +24,8 @@ bool NeedsQuoting(std::string_view value) {
       continue;
     }
     const text::Rune r = text::DecodeRune(value, i);
-    if (!r.valid || text::IsSpace(r.rune) || !text::IsPrint(r.rune)) return true;
-    i += static_cast<std::size_t>(r.width);
+    if (!r.Valid || text::IsSpace(r.CodePoint) || !text::IsPrint(r.CodePoint)) return true;
+    i += static_cast<std::size_t>(r.Width);
   }
   return false;
 }
@@ -56,7 +56,7 @@ std::string FormatLine(const std::tm& local_time, Level level, std::string_view 
 
   std::string out;
   std::size_t room = 32 + message.size();
-  for (const Attr& a : attrs) room += 2 + a.key.size() + a.value.size();
+  for (const Attr& a : attrs) room += 2 + a.Key.size() + a.Value.size();
   out.reserve(room);
   out += year;
   out += '/';
@@ -73,12 +73,12 @@ std::string FormatLine(const std::tm& local_time, Level level, std::string_view 
   out += message;
   for (const Attr& a : attrs) {
     out += ' ';
-    out += a.key;
+    out += a.Key;
     out += '=';
-    if (NeedsQuoting(a.value)) {
-      out += text::Quote(a.value);
+    if (NeedsQuoting(a.Value)) {
+      out += text::Quote(a.Value);
     } else {
-      out += a.value;
+      out += a.Value;
     }
   }
   out += '\n';

@@ -15,8 +15,8 @@ enum class Level { kError, kWarn };
 // One key=value attribute of an event. The key stands as given; the value
 // is quoted when it needs to be (see FormatLine).
 struct Attr {
-  std::string_view key;
-  std::string_view value;
+  std::string_view Key;
+  std::string_view Value;
 };
 
 // Writes "YYYY/MM/DD HH:MM:SS ERROR <message> err=<err>\n" for the current

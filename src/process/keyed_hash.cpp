@@ -12,8 +12,8 @@ namespace {
 __extension__ typedef unsigned __int128 u128;  // __extension__: no -Wpedantic note
 
 struct Secret {
-  u128 m0, m1, m2;   // multilinear: m0 + m1 a + m2 b
-  uint64_t k0, k1;   // SipHash
+  u128 M0, M1, M2;   // multilinear: m0 + m1 a + m2 b
+  uint64_t K0, K1;   // SipHash
 };
 
 // Bytes from the kernel's generator. Where it cannot give them (a kernel
@@ -74,16 +74,16 @@ inline void sipRound(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
 
 uint64_t KeyedHash(uint64_t a, uint64_t b) {
   const Secret& s = secret();
-  const u128 h = s.m0 + s.m1 * a + s.m2 * b;
+  const u128 h = s.M0 + s.M1 * a + s.M2 * b;
   return static_cast<uint64_t>(h >> 64);
 }
 
 uint64_t KeyedHash(std::string_view bytes) {
   const Secret& s = secret();
-  uint64_t v0 = s.k0 ^ 0x736f6d6570736575ULL;
-  uint64_t v1 = s.k1 ^ 0x646f72616e646f6dULL;
-  uint64_t v2 = s.k0 ^ 0x6c7967656e657261ULL;
-  uint64_t v3 = s.k1 ^ 0x7465646279746573ULL;
+  uint64_t v0 = s.K0 ^ 0x736f6d6570736575ULL;
+  uint64_t v1 = s.K1 ^ 0x646f72616e646f6dULL;
+  uint64_t v2 = s.K0 ^ 0x6c7967656e657261ULL;
+  uint64_t v3 = s.K1 ^ 0x7465646279746573ULL;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = 0;

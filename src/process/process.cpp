@@ -22,7 +22,7 @@
 namespace process {
 
 Contributors::Contributors(std::span<const ContributorRun> runs) : runs_(runs) {
-  for (const ContributorRun& r : runs) size_ += r.count;
+  for (const ContributorRun& r : runs) size_ += r.Count;
 }
 
 bool operator==(const Contributors& a, const Contributors& b) {
@@ -75,30 +75,30 @@ void net(int64_t& old, int64_t& adjustment) {
 // decimal form), so no text is formed per line. Other series take the
 // text itself: "A1" with 23 and "A" with 123 are both the key A123.
 struct LetterKey {
-  int64_t number;
-  unsigned char series;
+  int64_t Number;
+  unsigned char Series;
 
   static LetterKey of(const types::Verification& v) {
     return {v.Number, static_cast<unsigned char>(v.Series[0])};
   }
-  uint64_t hash() const { return KeyedHash(static_cast<uint64_t>(number), series); }
+  uint64_t hash() const { return KeyedHash(static_cast<uint64_t>(Number), Series); }
   friend bool operator==(const LetterKey&, const LetterKey&) = default;
 };
 
 struct TextKey {
   // A series of up to 7 bytes, a sign and 19 digits.
-  unsigned char size = 0;
-  char bytes[31] = {};
+  unsigned char Size = 0;
+  char Bytes[31] = {};
 
   static TextKey of(const types::Verification& v) {
     std::string text;
     v.AppendTo(text);
     TextKey k;
-    k.size = static_cast<unsigned char>(text.size());
-    std::memcpy(k.bytes, text.data(), text.size());
+    k.Size = static_cast<unsigned char>(text.size());
+    std::memcpy(k.Bytes, text.data(), text.size());
     return k;
   }
-  std::string_view view() const { return {bytes, size}; }
+  std::string_view view() const { return {Bytes, Size}; }
   uint64_t hash() const { return KeyedHash(view()); }
   friend bool operator==(const TextKey& a, const TextKey& b) { return a.view() == b.view(); }
 };
@@ -125,19 +125,19 @@ class KeyTable {
     const auto tag = static_cast<uint32_t>(h);
     for (std::size_t i = h >> shift_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
-      if (s.entry == kNone) {
+      if (s.Entry == kNone) {
         s = {index32(keys_.size()), tag};
         keys_.push_back(key);
-        return {s.entry, true};
+        return {s.Entry, true};
       }
-      if (s.tag == tag && keys_[s.entry] == key) return {s.entry, false};
+      if (s.Tag == tag && keys_[s.Entry] == key) return {s.Entry, false};
     }
   }
 
  private:
   struct Slot {
-    uint32_t entry = kNone;
-    uint32_t tag = 0;  // low bits of the hash, to skip most key compares
+    uint32_t Entry = kNone;
+    uint32_t Tag = 0;  // low bits of the hash, to skip most key compares
   };
 
   void resize(std::size_t slots) {
@@ -147,7 +147,7 @@ class KeyTable {
     for (std::size_t e = 0; e < keys_.size(); ++e) {
       const uint64_t h = keys_[e].hash();
       std::size_t i = h >> shift_;
-      while (slots_[i].entry != kNone) i = (i + 1) & mask_;
+      while (slots_[i].Entry != kNone) i = (i + 1) & mask_;
       slots_[i] = {static_cast<uint32_t>(e), static_cast<uint32_t>(h)};
     }
   }
@@ -164,27 +164,27 @@ class KeyTable {
 struct Entry {
   int64_t Debet = 0;
   int64_t Kredit = 0;
-  uint32_t line = kNone;
-  uint32_t first = kNone;
-  uint32_t last = kNone;
+  uint32_t Line = kNone;
+  uint32_t First = kNone;
+  uint32_t Last = kNone;
 };
 
 // `count` lines in a row of entry `by` named the entry whose list this is.
 struct Run {
-  uint32_t by;
-  uint32_t count;
-  uint32_t next;
+  uint32_t By;
+  uint32_t Count;
+  uint32_t Next;
 };
 
 void addContributor(Entry& named, uint32_t by, std::vector<Run>& runs) {
-  if (named.last != kNone && runs[named.last].by == by && runs[named.last].count != kNone) {
-    ++runs[named.last].count;
+  if (named.Last != kNone && runs[named.Last].By == by && runs[named.Last].Count != kNone) {
+    ++runs[named.Last].Count;
     return;
   }
   const uint32_t r = index32(runs.size());
   runs.push_back({by, 1, kNone});
-  (named.last == kNone ? named.first : runs[named.last].next) = r;
-  named.last = r;
+  (named.Last == kNone ? named.First : runs[named.Last].Next) = r;
+  named.Last = r;
 }
 
 bool verificationLess(const types::Verification& a, const types::Verification& b) {
@@ -208,25 +208,25 @@ bool everySeriesOneByte(const types::LedgerAccount& account) {
 // or three bytes, so three passes replace the twenty-odd levels of a
 // comparison sort.
 struct KeyedPosition {
-  uint64_t key;
-  uint32_t pos;
+  uint64_t Key;
+  uint32_t Pos;
 };
 
 void radixSort(std::vector<KeyedPosition>& items) {
   uint64_t all_or = 0;
   uint64_t all_and = ~uint64_t{0};
   for (const KeyedPosition& it : items) {
-    all_or |= it.key;
-    all_and &= it.key;
+    all_or |= it.Key;
+    all_and &= it.Key;
   }
   const uint64_t varying = all_or ^ all_and;
   std::vector<KeyedPosition> out(items.size());
   for (int shift = 0; shift < 64; shift += 8) {
     if (((varying >> shift) & 0xff) == 0) continue;
     std::size_t count[257] = {};
-    for (const KeyedPosition& it : items) ++count[((it.key >> shift) & 0xff) + 1];
+    for (const KeyedPosition& it : items) ++count[((it.Key >> shift) & 0xff) + 1];
     for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-    for (const KeyedPosition& it : items) out[count[(it.key >> shift) & 0xff]++] = it;
+    for (const KeyedPosition& it : items) out[count[(it.Key >> shift) & 0xff]++] = it;
     items.swap(out);
   }
 }
@@ -251,7 +251,7 @@ std::vector<uint32_t> sortRows(const std::vector<LedgerAccountRow>& rows, bool o
                        index32(i)});
     }
     radixSort(items);
-    for (const KeyedPosition& item : items) order.push_back(item.pos);
+    for (const KeyedPosition& item : items) order.push_back(item.Pos);
     return order;
   }
   for (std::size_t i = 0; i < rows.size(); ++i) order.push_back(index32(i));
@@ -310,7 +310,7 @@ Validation validate(const types::LedgerAccount& account) {
       addContributor(linked, self, runs);
     }
     // The line's own remainder replaces the entry, whatever stood there.
-    entries[self].line = rows[i];
+    entries[self].Line = rows[i];
     entries[self].Debet = debet;
     entries[self].Kredit = kredit;
   }
@@ -320,36 +320,36 @@ Validation validate(const types::LedgerAccount& account) {
   // amount, so every entry left carries a line.
   std::vector<uint32_t> left;
   for (std::size_t e = 0; e < entries.size(); ++e) {
-    if ((entries[e].Debet != 0 || entries[e].Kredit != 0) && entries[e].line != kNone) {
+    if ((entries[e].Debet != 0 || entries[e].Kredit != 0) && entries[e].Line != kNone) {
       left.push_back(static_cast<uint32_t>(e));
     }
   }
   auto verificationOf = [&](uint32_t e) -> const types::Verification& {
-    return lines[entries[e].line].Verification;
+    return lines[entries[e].Line].Verification;
   };
   std::sort(left.begin(), left.end(),
             [&](uint32_t a, uint32_t b) { return verificationLess(verificationOf(a), verificationOf(b)); });
   Validation v;
-  std::vector<std::size_t> firstRun;  // per fault, into v.runs
+  std::vector<std::size_t> firstRun;  // per fault, into v.Runs
   firstRun.reserve(left.size());
   for (const uint32_t e : left) {
-    firstRun.push_back(v.runs.size());
-    for (uint32_t r = entries[e].first; r != kNone; r = runs[r].next) {
-      v.runs.push_back({verificationOf(runs[r].by), runs[r].count});
+    firstRun.push_back(v.Runs.size());
+    for (uint32_t r = entries[e].First; r != kNone; r = runs[r].Next) {
+      v.Runs.push_back({verificationOf(runs[r].By), runs[r].Count});
     }
   }
-  v.faults.reserve(left.size());
+  v.Faults.reserve(left.size());
   for (std::size_t f = 0; f < left.size(); ++f) {
     const Entry& e = entries[left[f]];
-    FaultyOutlay& fault = v.faults.emplace_back();
-    fault.Row = lines[e.line];
+    FaultyOutlay& fault = v.Faults.emplace_back();
+    fault.Row = lines[e.Line];
     fault.Row.Debet = e.Debet;
     fault.Row.Kredit = e.Kredit;
-    const std::size_t end = f + 1 < left.size() ? firstRun[f + 1] : v.runs.size();
+    const std::size_t end = f + 1 < left.size() ? firstRun[f + 1] : v.Runs.size();
     fault.ContributingVerifications =
-        Contributors(std::span<const ContributorRun>(v.runs).subspan(firstRun[f], end - firstRun[f]));
+        Contributors(std::span<const ContributorRun>(v.Runs).subspan(firstRun[f], end - firstRun[f]));
   }
-  v.ok = v.faults.empty();
+  v.Ok = v.Faults.empty();
   return v;
 }
 

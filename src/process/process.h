@@ -17,8 +17,8 @@ namespace process {
 // runs of one verification named several times in a row: a line that
 // names the same verification a million times costs one run.
 struct ContributorRun {
-  types::Verification verification;
-  uint64_t count = 0;
+  types::Verification Verification;
+  uint64_t Count = 0;
 };
 
 // A list of Verification read through its runs.
@@ -34,10 +34,10 @@ class Contributors {
 
     iterator() = default;
     iterator(const ContributorRun* run, uint64_t at) : run_(run), at_(at) {}
-    reference operator*() const { return run_->verification; }
-    pointer operator->() const { return &run_->verification; }
+    reference operator*() const { return run_->Verification; }
+    pointer operator->() const { return &run_->Verification; }
     iterator& operator++() {
-      if (++at_ == run_->count) {
+      if (++at_ == run_->Count) {
         ++run_;
         at_ = 0;
       }
@@ -87,9 +87,9 @@ struct FaultyOutlay {
 // What ValidateOutlays returns. It owns the runs that its faults' lists
 // view: moving keeps them in place, copying is not allowed.
 struct Validation {
-  std::vector<FaultyOutlay> faults;  // ascending by (Series bytes, Number)
-  bool ok = true;                    // faults.empty()
-  std::vector<ContributorRun> runs;  // what faults[i].ContributingVerifications view
+  std::vector<FaultyOutlay> Faults;  // ascending by (Series bytes, Number)
+  bool Ok = true;                    // Faults.empty()
+  std::vector<ContributorRun> Runs;  // what Faults[i].ContributingVerifications view
 
   Validation() = default;
   Validation(Validation&&) = default;

@@ -40,8 +40,8 @@ std::string LowerCaseUtf8(std::string_view s) {
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     const Rune r = DecodeRune(s, i);
-    AppendRune(out, r.valid ? simpleLower(r.rune) : char32_t{0xFFFD});
-    i += static_cast<std::size_t>(r.width);
+    AppendRune(out, r.Valid ? simpleLower(r.CodePoint) : char32_t{0xFFFD});
+    i += static_cast<std::size_t>(r.Width);
   }
   return out;
 }
@@ -57,16 +57,16 @@ std::string LowerCaseUtf8OrWindows1252(std::string_view s) {
   std::size_t pos = 0;
   while (pos < s.size()) {
     const Rune r = DecodeRune(s, pos);
-    const auto width = static_cast<std::size_t>(r.width);
-    if (!r.valid) {
+    const auto width = static_cast<std::size_t>(r.Width);
+    if (!r.Valid) {
       // A byte that starts no character is read as Windows-1252, the code
       // page that exports not written in UTF-8 use.
       out += windows1252Lower(s[pos]);
-    } else if (r.rune < 0x80) {
+    } else if (r.CodePoint < 0x80) {
       out += AsciiLower(s[pos]);
     } else {
-      const char32_t lower = simpleLower(r.rune);
-      if (lower == r.rune) {
+      const char32_t lower = simpleLower(r.CodePoint);
+      if (lower == r.CodePoint) {
         out.append(s.substr(pos, width));
       } else {
         AppendRune(out, lower);

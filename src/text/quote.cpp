@@ -17,17 +17,17 @@ void QuoteInto(std::string& out, std::string_view s, char quote) {
   out += quote;
   for (std::size_t i = 0; i < s.size();) {
     const Rune r = DecodeRune(s, i);
-    if (!r.valid) {
+    if (!r.Valid) {
       AppendHex(out, 'x', static_cast<unsigned char>(s[i]), 2);
       i += 1;
       continue;
     }
-    const char32_t c = r.rune;
+    const char32_t c = r.CodePoint;
     if (c == static_cast<char32_t>(quote) || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (IsPrint(c)) {
-      out.append(s.substr(i, static_cast<std::size_t>(r.width)));
+      out.append(s.substr(i, static_cast<std::size_t>(r.Width)));
     } else {
       switch (c) {
         case '\a': out += "\\a"; break;
@@ -43,7 +43,7 @@ void QuoteInto(std::string& out, std::string_view s, char quote) {
           else AppendHex(out, 'U', c, 8);
       }
     }
-    i += static_cast<std::size_t>(r.width);
+    i += static_cast<std::size_t>(r.Width);
   }
   out += quote;
 }
@@ -69,9 +69,9 @@ std::string QuoteBackquoted(std::string_view s) {
     // A broken byte decodes as not valid and U+FEFF as itself: neither is
     // a control character, so both stay as they are.
     const bool control =
-        r.valid && ((r.rune < 0x20 && r.rune != '\t') || (r.rune >= 0x7F && r.rune <= 0x9F));
-    if (control || r.rune == '`') return Quote(s);
-    i += static_cast<std::size_t>(r.width);
+        r.Valid && ((r.CodePoint < 0x20 && r.CodePoint != '\t') || (r.CodePoint >= 0x7F && r.CodePoint <= 0x9F));
+    if (control || r.CodePoint == '`') return Quote(s);
+    i += static_cast<std::size_t>(r.Width);
   }
   std::string out = "`";
   out.append(s);

@@ -10,12 +10,12 @@ namespace text {
 
 // One decoded character. For a byte where no well-formed UTF-8 character
 // starts (overlong forms, surrogates, values past U+10FFFF, stray
-// continuation bytes, truncated sequences), `valid` is false, `width` is 1
-// and `rune` is U+FFFD.
+// continuation bytes, truncated sequences), `Valid` is false, `Width` is 1
+// and `CodePoint` is U+FFFD.
 struct Rune {
-  char32_t rune;
-  int width;
-  bool valid;
+  char32_t CodePoint;
+  int Width;
+  bool Valid;
 };
 
 // Decodes the character starting at s[pos]; pos must be < s.size().

@@ -63,13 +63,13 @@ base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input, St
       input.size() < 2 ? std::string_view() : input.cell(0, ACCOUNT_INDEX, scratch);
   if (account_cell.empty()) return {{}, base::Error{"invalid input table"}};
   const SplitAccount split = splitAccountString(account_cell);
-  auto number = parseInteger(split.number);
-  if (!number.ok()) return {{}, std::move(number.error)};
+  auto number = parseInteger(split.Number);
+  if (!number.ok()) return {{}, std::move(number.Error)};
 
   types::LedgerAccount account;
-  account.Name = input.quoted(0) ? store.Keep(split.name) : split.name;
-  account.AccountNumber = number.value;
-  if (only_account && *only_account != number.value) return {std::move(account), {}};
+  account.Name = input.quoted(0) ? store.Keep(split.Name) : split.Name;
+  account.AccountNumber = number.Value;
+  if (only_account && *only_account != number.Value) return {std::move(account), {}};
 
   // The account cell's views are used up: scratch serves the rows now.
   std::vector<std::string_view> cells;  // reused: no allocation per line

@@ -38,8 +38,8 @@ std::vector<accountRange> accountRanges(const Lines& input);
 // The account cell cut at its first space: number text and name (the rest,
 // further spaces included; empty when there is no space).
 struct SplitAccount {
-  std::string_view number;
-  std::string_view name;
+  std::string_view Number;
+  std::string_view Name;
 };
 SplitAccount splitAccountString(std::string_view account_cell);
 

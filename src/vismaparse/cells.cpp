@@ -11,9 +11,9 @@ namespace vismaparse {
 namespace {
 
 base::Result<types::Verification> referenceAt(std::string_view text, const ReferenceMatch& m) {
-  auto number = parseInteger(text.substr(m.number_begin, m.number_end - m.number_begin));
-  if (!number.ok()) return {{}, std::move(number.error)};
-  return {types::Verification{text.substr(m.label, 1), number.value}, {}};
+  auto number = parseInteger(text.substr(m.NumberBegin, m.NumberEnd - m.NumberBegin));
+  if (!number.ok()) return {{}, std::move(number.Error)};
+  return {types::Verification{text.substr(m.Label, 1), number.Value}, {}};
 }
 
 base::Error amountError(std::string_view text, const char* what) {
@@ -24,15 +24,15 @@ base::Error amountError(std::string_view text, const char* what) {
 // cell's text: `Kredit "1 234,50": parse integer: ...`.
 // Cold: only refused lines get here, and the common path stays lean.
 [[nodiscard, gnu::cold]] base::MaybeError cellError(const char* column, std::string_view cell, const base::Error& err) {
-  return base::Error{std::string(column) + " " + text::Quote(cell) + ": " + err.message};
+  return base::Error{std::string(column) + " " + text::Quote(cell) + ": " + err.Message};
 }
 
 // A whole number of units, as spreadsheet programs write whole amounts.
 base::Result<int64_t> wholeUnits(std::string_view text) {
   auto units = parseInteger(text);
-  if (!units.ok()) return {0, std::move(units.error)};
+  if (!units.ok()) return {0, std::move(units.Error)};
   int64_t amount;
-  if (__builtin_mul_overflow(units.value, int64_t{100}, &amount)) {
+  if (__builtin_mul_overflow(units.Value, int64_t{100}, &amount)) {
     return {0, amountError(text, "value out of range")};
   }
   return {amount, {}};
@@ -57,10 +57,10 @@ base::MaybeError appendLinkedVerifications(std::string_view text, RawArray<types
     auto ref = referenceAt(text, *m);
     if (!ref.ok()) {
       refs.Resize(before);
-      return std::move(ref.error);
+      return std::move(ref.Error);
     }
-    refs.push_back(ref.value);
-    from = m->number_end;
+    refs.push_back(ref.Value);
+    from = m->NumberEnd;
   }
   return {};
 }
@@ -81,7 +81,7 @@ base::Result<int64_t> parseAmount(std::string_view text) {
   const std::string_view whole = text.substr(0, comma);
   const std::string_view fraction = text.substr(comma + 1);
   auto integer = parseInteger(whole);
-  if (!integer.ok()) return {0, std::move(integer.error)};
+  if (!integer.ok()) return {0, std::move(integer.Error)};
 
   if (fraction.empty() || fraction.size() > 2) return {0, amountError(text, "want one or two fraction digits")};
   int64_t cents = 0;
@@ -95,7 +95,7 @@ base::Result<int64_t> parseAmount(std::string_view text) {
   // piece reads as 0.
   const bool negative = whole[0] == '-';
   int64_t amount;
-  if (__builtin_mul_overflow(integer.value, int64_t{100}, &amount) ||
+  if (__builtin_mul_overflow(integer.Value, int64_t{100}, &amount) ||
       (negative ? __builtin_sub_overflow(amount, cents, &amount)
                 : __builtin_add_overflow(amount, cents, &amount))) {
     return {0, amountError(text, "value out of range")};
@@ -110,28 +110,28 @@ base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, t
   }
   auto verification = parseVerification(cells[VERIFICATION_INDEX]);
   if (!verification.ok()) {
-    if (!findReference(cells[VERIFICATION_INDEX])) return std::move(verification.error);
-    return cellError("Ver.nr", cells[VERIFICATION_INDEX], *verification.error);
+    if (!findReference(cells[VERIFICATION_INDEX])) return std::move(verification.Error);
+    return cellError("Ver.nr", cells[VERIFICATION_INDEX], *verification.Error);
   }
   auto debet = parseAmount(cells[DEBET_INDEX]);
-  if (!debet.ok()) return cellError("Debet", cells[DEBET_INDEX], *debet.error);
+  if (!debet.ok()) return cellError("Debet", cells[DEBET_INDEX], *debet.Error);
   auto kredit = parseAmount(cells[KREDIT_INDEX]);
-  if (!kredit.ok()) return cellError("Kredit", cells[KREDIT_INDEX], *kredit.error);
+  if (!kredit.ok()) return cellError("Kredit", cells[KREDIT_INDEX], *kredit.Error);
   auto date = parseDate(cells[DATE_INDEX]);
-  if (!date.ok()) return cellError("Datum", cells[DATE_INDEX], *date.error);
+  if (!date.ok()) return cellError("Datum", cells[DATE_INDEX], *date.Error);
   const std::size_t first_ref = refs.size();
   if (auto err = appendLinkedVerifications(cells[DESCRIPTION_INDEX], refs)) {
     return cellError("Text", cells[DESCRIPTION_INDEX], *err);
   }
 
-  row.Verification = verification.value;
-  row.Date = date.value;
+  row.Verification = verification.Value;
+  row.Date = date.Value;
   row.Description = cells[DESCRIPTION_INDEX];
   row.Project = cells[PROJECT_INDEX];
   row.OrganizationUnit = cells[KOSTNADSSTALLE_INDEX];
   row.LinkedVerifications = {refs.data() + first_ref, refs.size() - first_ref};
-  row.Debet = debet.value;
-  row.Kredit = kredit.value;
+  row.Debet = debet.Value;
+  row.Kredit = kredit.Value;
   return {};
 }
 

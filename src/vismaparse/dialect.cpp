@@ -15,9 +15,9 @@ std::size_t textEnd(const char* b, std::size_t from, std::size_t lf) {
 }
 
 struct QuotedLine {
-  std::size_t next;   // where the next line starts
-  uint64_t newlines;  // line ends consumed, the line's own included
-  std::size_t cells;
+  std::size_t Next;   // where the next line starts
+  uint64_t Newlines;  // line ends consumed, the line's own included
+  std::size_t Cells;
 };
 
 // Where the cells of a walked line go. Without `content` the walk only
@@ -26,11 +26,11 @@ struct QuotedLine {
 // to `one`. `content` must have room for the line's raw length, so views
 // into it stay valid while the walk appends.
 struct CellOut {
-  std::string* content = nullptr;
-  std::vector<std::string_view>* all = nullptr;
-  std::size_t col = 0;
-  std::string_view one;
-  bool first_has_text = false;  // set by every walk
+  std::string* Content = nullptr;
+  std::vector<std::string_view>* All = nullptr;
+  std::size_t Col = 0;
+  std::string_view One;
+  bool FirstHasText = false;  // set by every walk
 };
 
 // Reads the line at b[start] cell by cell, for lines where a cell opens
@@ -40,7 +40,7 @@ QuotedLine walkQuotedLine(const scan::Kernels& scans, const char* b, std::size_t
   std::size_t p = start;
   uint64_t newlines = 0;
   std::size_t cells = 0;
-  std::string* const content = out.content;
+  std::string* const content = out.Content;
   bool cell_has_text = false;
   // A CR dropped before an LF inside a quoted cell is followed by the LF's
   // add, so whether a cell has text is known from the adds alone.
@@ -49,14 +49,14 @@ QuotedLine walkQuotedLine(const scan::Kernels& scans, const char* b, std::size_t
     if (content) content->append(from, len);
   };
   auto emit = [&](std::size_t from) {
-    if (cells == 0) out.first_has_text = cell_has_text;
+    if (cells == 0) out.FirstHasText = cell_has_text;
     cell_has_text = false;
     if (content) {
       const std::string_view cell(content->data() + from, content->size() - from);
-      if (out.all) {
-        out.all->push_back(cell);
-      } else if (cells == out.col) {
-        out.one = cell;
+      if (out.All) {
+        out.All->push_back(cell);
+      } else if (cells == out.Col) {
+        out.One = cell;
       }
     }
     ++cells;
@@ -67,7 +67,7 @@ QuotedLine walkQuotedLine(const scan::Kernels& scans, const char* b, std::size_t
       std::size_t r = p + 1;
       for (;;) {
         // Runs of ordinary content up to the next quote or line end.
-        const std::size_t e = scans.findEither(b, r, n, '"', '\n');
+        const std::size_t e = scans.FindEither(b, r, n, '"', '\n');
         add(b + r, e - r);
         if (e == n) {  // never closed: the cell runs to the end of the file
           emit(cell_start);
@@ -110,7 +110,7 @@ QuotedLine walkQuotedLine(const scan::Kernels& scans, const char* b, std::size_t
       continue;
     }
     // A plain cell: up to ';', the line end or the end of the file.
-    const std::size_t e = scans.findEither(b, p, n, ';', '\n');
+    const std::size_t e = scans.FindEither(b, p, n, ';', '\n');
     add(b + p, (e < n && b[e] == '\n' ? textEnd(b, p, e) : e) - p);
     emit(cell_start);
     if (e < n && b[e] == ';') {
@@ -130,11 +130,11 @@ void readQuotedLine(const Sheet& sheet, std::size_t begin, std::size_t bound, st
                     CellOut& out) {
   const scan::Kernels& scans = scan::kernels();
   CellOut count;
-  const QuotedLine q = walkQuotedLine(scans, sheet.bytes.data(), begin, bound, count);
+  const QuotedLine q = walkQuotedLine(scans, sheet.Bytes.data(), begin, bound, count);
   scratch.clear();
-  scratch.reserve(q.next - begin);
-  out.content = &scratch;
-  walkQuotedLine(scans, sheet.bytes.data(), begin, q.next, out);
+  scratch.reserve(q.Next - begin);
+  out.Content = &scratch;
+  walkQuotedLine(scans, sheet.Bytes.data(), begin, q.Next, out);
 }
 
 }  // namespace
@@ -143,17 +143,17 @@ SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to
                     LineIndex& index) {
   const scan::Kernels& scans = scan::kernels();
   SliceScan out;
-  out.columns = columns;
-  std::size_t pos = from.at;
-  uint64_t physical = from.physical;  // the physical line the next line begins on
+  out.Columns = columns;
+  std::size_t pos = from.At;
+  uint64_t physical = from.Physical;  // the physical line the next line begins on
   // Whether a line of `cells` cells may be added; the first fixes the count.
   auto fits = [&out](std::size_t cells) {
-    if (out.columns == 0) out.columns = cells;
-    return cells == out.columns;
+    if (out.Columns == 0) out.Columns = cells;
+    return cells == out.Columns;
   };
   auto wrongCount = [&](std::size_t start, uint64_t line_number) {
-    out.next = {start, line_number};
-    out.wrong_count = line_number;
+    out.Next = {start, line_number};
+    out.WrongCount = line_number;
     return out;
   };
 
@@ -161,20 +161,20 @@ SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to
   scan::LineEnd ends[kRoom];
   while (pos < to) {
     // Whole plain lines in bulk, from their line ends and separator counts.
-    const std::size_t got = scans.plainLineEnds(b, pos, to, ends, kRoom);
+    const std::size_t got = scans.PlainLineEnds(b, pos, to, ends, kRoom);
     std::size_t k = 0;
     // All the lines in the segment of the last one added (all but a batch
     // per GiB): room for them at once, so that each line costs only the
     // write of its entry. This loop runs once per line of the file.
-    if (got > 0 && !index.lines.empty() &&
-        (ends[got - 1].lf >> LineIndex::kSegmentBits) < index.segments.size()) {
-      index.lines.ReserveMore(got);
-      uint32_t* const entries = index.lines.data();
-      std::size_t size = index.lines.size();
+    if (got > 0 && !index.Lines.empty() &&
+        (ends[got - 1].Lf >> LineIndex::kSegmentBits) < index.Segments.size()) {
+      index.Lines.ReserveMore(got);
+      uint32_t* const entries = index.Lines.data();
+      std::size_t size = index.Lines.size();
       for (; k < got; ++k) {
-        if (textEnd(b, pos, ends[k].lf) > pos) {  // an empty line takes no position
-          if (!fits(ends[k].separators + 1)) {
-            index.lines.Resize(size);
+        if (textEnd(b, pos, ends[k].Lf) > pos) {  // an empty line takes no position
+          if (!fits(ends[k].Separators + 1)) {
+            index.Lines.Resize(size);
             return wrongCount(pos, physical);
           }
           // The line holds a byte, so its first cell is empty only when
@@ -183,17 +183,17 @@ SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to
                             static_cast<uint32_t>(pos & LineIndex::kInSegment);
         }
         ++physical;
-        pos = ends[k].lf + 1;
+        pos = ends[k].Lf + 1;
       }
-      index.lines.Resize(size);
+      index.Lines.Resize(size);
     }
     for (; k < got; ++k) {  // the same, line by line, where a segment starts
-      if (textEnd(b, pos, ends[k].lf) > pos) {
-        if (!fits(ends[k].separators + 1)) return wrongCount(pos, physical);
+      if (textEnd(b, pos, ends[k].Lf) > pos) {
+        if (!fits(ends[k].Separators + 1)) return wrongCount(pos, physical);
         index.add(pos, b[pos] != ';' ? LineIndex::kFirstCellText : 0);
       }
       ++physical;
-      pos = ends[k].lf + 1;
+      pos = ends[k].Lf + 1;
     }
     if (got == kRoom) continue;
 
@@ -210,7 +210,7 @@ SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to
     std::size_t p = pos;
     bool quoted = false;
     for (;;) {
-      p = scans.toLineEndOrQuote(b, p, n, separators);
+      p = scans.ToLineEndOrQuote(b, p, n, separators);
       if (p == n || b[p] == '\n') break;
       // A quote opens a quoted cell only as the first byte of a cell;
       // anywhere else it is text.
@@ -226,10 +226,10 @@ SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to
     if (quoted) {
       CellOut count;
       const QuotedLine q = walkQuotedLine(scans, b, start, n, count);
-      physical += q.newlines;
-      pos = q.next;
-      cells = q.cells;
-      flags = LineIndex::kQuoted | (count.first_has_text ? LineIndex::kFirstCellText : 0);
+      physical += q.Newlines;
+      pos = q.Next;
+      cells = q.Cells;
+      flags = LineIndex::kQuoted | (count.FirstHasText ? LineIndex::kFirstCellText : 0);
     } else {
       std::size_t end = p;
       if (p < n) {
@@ -246,47 +246,47 @@ SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to
     if (!fits(cells)) return wrongCount(start, line_number);
     index.add(start, flags);
   }
-  out.next = {pos, physical};
+  out.Next = {pos, physical};
   return out;
 }
 
 base::Result<Sheet> readSheet(Bytes bytes) {
   Sheet sheet;
-  sheet.bytes = std::move(bytes);
-  const char* const b = sheet.bytes.data();
-  std::size_t n = sheet.bytes.size();
+  sheet.Bytes = std::move(bytes);
+  const char* const b = sheet.Bytes.data();
+  std::size_t n = sheet.Bytes.size();
   // A last line without LF drops one CR at its very end.
   if (n > 0 && b[n - 1] == '\r') --n;
-  sheet.text_size = n;
+  sheet.TextSize = n;
   // Room for a line per 32 bytes, more than exports have: the index then
   // grows without copies. Pages of it that are never written take no
   // memory; a file of shorter lines grows it by doubling.
-  sheet.lines.Reserve(n / 32);
-  sheet.segments.reserve(n >> LineIndex::kSegmentBits);
+  sheet.Lines.Reserve(n / 32);
+  sheet.Segments.reserve(n >> LineIndex::kSegmentBits);
 
   // The lines behind the scan are looked at again only for the blocks:
   // the account lines and the selected account's rows, a small part of a
   // large export. A mapped file lets go of them after every slice, so the
   // scan does not keep the whole file resident.
   ScanPoint at;
-  while (at.at < n) {
-    const std::size_t to = n - at.at > kReleaseStep ? at.at + kReleaseStep : n;
-    const std::size_t released = at.at;
-    const SliceScan slice = scanSlice(b, n, at, to, sheet.columns, sheet);
-    if (slice.wrong_count) {
-      return {Sheet(), base::Error{"record on line " + std::to_string(*slice.wrong_count) +
+  while (at.At < n) {
+    const std::size_t to = n - at.At > kReleaseStep ? at.At + kReleaseStep : n;
+    const std::size_t released = at.At;
+    const SliceScan slice = scanSlice(b, n, at, to, sheet.Columns, sheet);
+    if (slice.WrongCount) {
+      return {Sheet(), base::Error{"record on line " + std::to_string(*slice.WrongCount) +
                                    ": wrong number of fields"}};
     }
-    sheet.columns = slice.columns;
-    at = slice.next;
-    sheet.bytes.Release(released, at.at);
+    sheet.Columns = slice.Columns;
+    at = slice.Next;
+    sheet.Bytes.Release(released, at.At);
   }
   return {std::move(sheet), {}};
 }
 
 std::string_view Lines::plainLine(std::size_t i) const {
   const auto [begin, bound] = sheet_->span(first_ + i);
-  const char* const b = sheet_->bytes.data();
+  const char* const b = sheet_->Bytes.data();
   const void* lf = std::memchr(b + begin, '\n', bound - begin);
   if (lf == nullptr) return {b + begin, bound - begin};
   const std::size_t end = textEnd(b, begin, static_cast<std::size_t>(static_cast<const char*>(lf) - b));
@@ -294,22 +294,22 @@ std::string_view Lines::plainLine(std::size_t i) const {
 }
 
 std::string_view Lines::cell(std::size_t i, std::size_t col, std::string& scratch) const {
-  const uint32_t ref = sheet_->lines[first_ + i];
+  const uint32_t ref = sheet_->Lines[first_ + i];
   const auto [begin, bound] = sheet_->span(first_ + i);
-  const char* const p = sheet_->bytes.data() + begin;
+  const char* const p = sheet_->Bytes.data() + begin;
   // A first cell that does not open with '"', on a line with several
   // cells, ends at the line's first ';': no need to find the line's end or
   // to walk its quoted cells. Every line's first cell is read this way.
-  if (col == 0 && sheet_->columns > 1 && *p != '"') {
+  if (col == 0 && sheet_->Columns > 1 && *p != '"') {
     const char* const semi = static_cast<const char*>(std::memchr(p, ';', bound - begin));
     if (semi != nullptr) return {p, static_cast<std::size_t>(semi - p)};
     // Only bytes that changed since the read get here; read the line.
   }
   if (ref & LineIndex::kQuoted) {
     CellOut out;
-    out.col = col;
+    out.Col = col;
     readQuotedLine(*sheet_, begin, bound, scratch, out);
-    return out.one;
+    return out.One;
   }
   std::string_view line = plainLine(i);
   for (std::size_t c = 0; c < col; ++c) line.remove_prefix(line.find(';') + 1);
@@ -318,17 +318,17 @@ std::string_view Lines::cell(std::size_t i, std::size_t col, std::string& scratc
 
 void Lines::cells(std::size_t i, std::vector<std::string_view>& out, std::string& scratch) const {
   out.clear();
-  const uint32_t ref = sheet_->lines[first_ + i];
+  const uint32_t ref = sheet_->Lines[first_ + i];
   const auto [begin, bound] = sheet_->span(first_ + i);
   if (ref & LineIndex::kQuoted) {
     CellOut cells;
-    cells.all = &out;
+    cells.All = &out;
     readQuotedLine(*sheet_, begin, bound, scratch, cells);
     return;
   }
   // One scan from cell to cell, the line's end found with its last cell.
-  const char* const b = sheet_->bytes.data();
-  const std::size_t lf = scan::kernels().plainCells(b, begin, bound, out);
+  const char* const b = sheet_->Bytes.data();
+  const std::size_t lf = scan::kernels().PlainCells(b, begin, bound, out);
   if (lf < bound) {
     const std::string_view last = out.back();
     const auto from = static_cast<std::size_t>(last.data() - b);

@@ -32,28 +32,28 @@ struct LineIndex {
   static constexpr int kSegmentBits = 30;
   static constexpr uint32_t kInSegment = kFirstCellText - 1;
 
-  RawArray<uint32_t> lines;
-  // segments[k] is the first line that starts at or after byte k << 30.
-  std::vector<std::size_t> segments;
+  RawArray<uint32_t> Lines;
+  // Segments[k] is the first line that starts at or after byte k << 30.
+  std::vector<std::size_t> Segments;
 
   // Appends a line starting at byte `start` (not before the last line's
   // start) with `flags`.
   void add(std::size_t start, uint32_t flags) {
     const std::size_t segment = start >> kSegmentBits;
-    while (segments.size() <= segment) segments.push_back(lines.size());
-    lines.push_back(flags | static_cast<uint32_t>(start & kInSegment));
+    while (Segments.size() <= segment) Segments.push_back(Lines.size());
+    Lines.push_back(flags | static_cast<uint32_t>(start & kInSegment));
   }
   // Where line i starts.
   std::size_t start(std::size_t i) const {
-    const std::size_t in = lines[i] & kInSegment;
-    if (segments.size() <= 1) return in;
-    const auto k = static_cast<std::size_t>(std::upper_bound(segments.begin(), segments.end(), i) -
-                                            segments.begin()) - 1;
+    const std::size_t in = Lines[i] & kInSegment;
+    if (Segments.size() <= 1) return in;
+    const auto k = static_cast<std::size_t>(std::upper_bound(Segments.begin(), Segments.end(), i) -
+                                            Segments.begin()) - 1;
     return (k << kSegmentBits) + in;
   }
 };
 
-// The lines of an export, read-only views of `bytes`, which the sheet owns
+// The lines of an export, read-only views of `Bytes`, which the sheet owns
 // or borrows. A line's end and cells are found again when they are wanted,
 // which is only for the account lines' first cells and for the cells of
 // the selected account's rows. The cells of kQuoted lines are unescaped
@@ -66,22 +66,22 @@ struct LineIndex {
 // line's start whatever the bytes hold then, and only the cell texts may
 // differ.
 struct Sheet : LineIndex {
-  Bytes bytes;
-  std::size_t text_size = 0;  // bytes.size() less a CR that ends the file
-  std::size_t columns = 0;    // cells per line; 0 when there are no lines
+  vismaparse::Bytes Bytes;
+  std::size_t TextSize = 0;  // Bytes.size() less a CR that ends the file
+  std::size_t Columns = 0;    // cells per line; 0 when there are no lines
 
   // Where the bytes of line i end at the latest: the next line's start, or
   // the end of the text.
-  std::size_t bound(std::size_t i) const { return i + 1 < lines.size() ? start(i + 1) : text_size; }
+  std::size_t bound(std::size_t i) const { return i + 1 < Lines.size() ? start(i + 1) : TextSize; }
 
   // The bytes that line i may take: [begin, bound).
   struct Span {
-    std::size_t begin;
-    std::size_t bound;
+    std::size_t Begin;
+    std::size_t Bound;
   };
   Span span(std::size_t i) const {
-    if (segments.size() > 1) return {start(i), bound(i)};
-    return {lines[i] & kInSegment, i + 1 < lines.size() ? lines[i + 1] & kInSegment : text_size};
+    if (Segments.size() > 1) return {start(i), bound(i)};
+    return {Lines[i] & kInSegment, i + 1 < Lines.size() ? Lines[i + 1] & kInSegment : TextSize};
   }
 };
 
@@ -89,27 +89,27 @@ struct Sheet : LineIndex {
 // behind it (Bytes::Release).
 inline constexpr std::size_t kReleaseStep = std::size_t{16} << 20;
 
-// Where a scan of the bytes starts: a line begins at byte `at`, outside
-// any quoted cell, on physical line `physical` (counted from 1).
+// Where a scan of the bytes starts: a line begins at byte `At`, outside
+// any quoted cell, on physical line `Physical` (counted from 1).
 struct ScanPoint {
-  std::size_t at = 0;
-  uint64_t physical = 1;
+  std::size_t At = 0;
+  uint64_t Physical = 1;
 };
 
 // What the scan of a slice found.
 struct SliceScan {
-  ScanPoint next;           // where the first line that was not read begins
-  std::size_t columns = 0;  // the cell count the lines were held to
+  ScanPoint Next;           // where the first line that was not read begins
+  std::size_t Columns = 0;  // the cell count the lines were held to
   // Set when a line had another cell count: the physical line where it
   // begins. The scan stopped there, with that line not added.
-  std::optional<uint64_t> wrong_count;
+  std::optional<uint64_t> WrongCount;
 };
 
-// Reads the lines of b[0, n) that begin in [from.at, to) by the dialect
+// Reads the lines of b[0, n) that begin in [from.At, to) by the dialect
 // and appends their starts and flags to `index`. Lines are read whole, so
-// `next` lies at or after `to` (or at n). Every line must have `columns`
+// `Next` lies at or after `to` (or at n). Every line must have `columns`
 // cells; with 0, the first line read fixes the count. Slices scanned one
-// after the other, each from the `next` of the one before, give the lines
+// after the other, each from the `Next` of the one before, give the lines
 // of one scan over all of them; the scan keeps no state between calls.
 SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to, std::size_t columns,
                     LineIndex& index);
@@ -124,11 +124,11 @@ base::Result<Sheet> readSheet(Bytes bytes);
 class Lines {
  public:
   Lines() = default;
-  explicit Lines(const Sheet& sheet) : sheet_(&sheet), first_(0), count_(sheet.lines.size()) {}
+  explicit Lines(const Sheet& sheet) : sheet_(&sheet), first_(0), count_(sheet.Lines.size()) {}
 
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  std::size_t columns() const { return sheet_ ? sheet_->columns : 0; }
+  std::size_t columns() const { return sheet_ ? sheet_->Columns : 0; }
   // Lines [pos, pos + n) of this run; pos + n <= size().
   Lines sub(std::size_t pos, std::size_t n) const { return Lines(sheet_, first_ + pos, n); }
   Lines from(std::size_t pos) const { return sub(pos, count_ - pos); }
@@ -137,10 +137,10 @@ class Lines {
   std::size_t offset(std::size_t i) const { return sheet_->start(first_ + i); }
   // Whether line i has a cell that opens with '"': its cells are views
   // into the caller's scratch, not into the sheet.
-  bool quoted(std::size_t i) const { return (sheet_->lines[first_ + i] & Sheet::kQuoted) != 0; }
+  bool quoted(std::size_t i) const { return (sheet_->Lines[first_ + i] & Sheet::kQuoted) != 0; }
   // Whether cell 0 of line i holds any text, as the read found it.
   bool firstCellHasText(std::size_t i) const {
-    return (sheet_->lines[first_ + i] & LineIndex::kFirstCellText) != 0;
+    return (sheet_->Lines[first_ + i] & LineIndex::kFirstCellText) != 0;
   }
 
   // Cell `col` (< columns()) of line i. The view points into the sheet or,

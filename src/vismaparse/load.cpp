@@ -32,14 +32,14 @@ class LineNumbers {
 
   // The line that begins at byte `offset`, not before the last one asked.
   uint64_t at(std::size_t offset) {
-    const char* const b = sheet_.bytes.data();
+    const char* const b = sheet_.Bytes.data();
     while (counted_ < offset) {
       const std::size_t to = offset - counted_ > kReleaseStep ? counted_ + kReleaseStep : offset;
       line_ += static_cast<uint64_t>(std::count(b + counted_, b + to, '\n'));
       counted_ = to;
       // A mapped file lets go of what the count went over, as the read did.
       if (counted_ - released_ >= kReleaseStep) {
-        sheet_.bytes.Release(released_, counted_);
+        sheet_.Bytes.Release(released_, counted_);
         released_ = counted_;
       }
     }
@@ -56,18 +56,18 @@ class LineNumbers {
 // What an Organization of a load owns. The mapping is destroyed last, once
 // nothing views it.
 struct Held final : types::ByteStore {
-  std::unique_ptr<MappedFile> map;
-  Bytes bytes;
-  Store store;
+  std::unique_ptr<MappedFile> Map;
+  vismaparse::Bytes Bytes;
+  vismaparse::Store Store;
 
   // A mapped file's pages stay in the page cache and come back when read.
   // Addresses are compared as integers: the range may lie anywhere.
   void Release(const char* from, const char* to) const override {
-    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const std::uintptr_t end = begin + bytes.size();
+    const auto begin = reinterpret_cast<std::uintptr_t>(Bytes.data());
+    const std::uintptr_t end = begin + Bytes.size();
     const std::uintptr_t lo = std::max(reinterpret_cast<std::uintptr_t>(from), begin);
     const std::uintptr_t hi = std::min(reinterpret_cast<std::uintptr_t>(to), end);
-    if (lo < hi) bytes.Release(lo - begin, hi - begin);
+    if (lo < hi) Bytes.Release(lo - begin, hi - begin);
   }
 };
 
@@ -76,21 +76,21 @@ base::Result<types::Organization> load(std::unique_ptr<MappedFile>& map, Bytes b
                                        const BlockErrorSink& on_block_error, const PassCheck& check) {
   auto failed = [&check](LoadPass pass) { return check ? check(pass) : base::MaybeError(); };
   auto sheet = readSheet(std::move(bytes));
-  if (!sheet.ok()) return {{}, std::move(sheet.error)};
+  if (!sheet.ok()) return {{}, std::move(sheet.Error)};
   if (auto err = failed(LoadPass::kRead)) return {{}, std::move(err)};
 
   auto held = std::make_shared<Held>();
-  const Lines body = trimHeaders(Lines(sheet.value));
+  const Lines body = trimHeaders(Lines(sheet.Value));
   if (auto err = failed(LoadPass::kHeading)) return {{}, std::move(err)};
   const std::vector<accountRange> ranges = accountRanges(body);
   if (auto err = failed(LoadPass::kBlockBounds)) return {{}, std::move(err)};
   types::Organization org;
-  LineNumbers numbers(sheet.value);
+  LineNumbers numbers(sheet.Value);
   std::size_t block_start = 0;  // body position of the block being built
   RefusedRowSink on_refused;
-  if (options.refused) {
+  if (options.Refused) {
     on_refused = [&](std::size_t i, const base::Error& err) {
-      options.refused->push_back({numbers.at(body.offset(block_start + i)), err.message});
+      options.Refused->push_back({numbers.at(body.offset(block_start + i)), err.Message});
     };
   }
   // The blocks touch a few bytes of most pages (the account lines), and a
@@ -101,25 +101,25 @@ base::Result<types::Organization> load(std::unique_ptr<MappedFile>& map, Bytes b
     const auto low = static_cast<std::size_t>(r.Low);
     const auto high = static_cast<std::size_t>(r.High);
     if (const std::size_t at = body.offset(low); at - released >= kReleaseStep) {
-      sheet.value.bytes.Release(released, at);
+      sheet.Value.Bytes.Release(released, at);
       released = at;
       if (auto err = failed(LoadPass::kBlocks)) {
-        if (options.refused) options.refused->clear();
+        if (options.Refused) options.Refused->clear();
         return {{}, std::move(err)};
       }
     }
     block_start = low;
-    auto account = constructLedgerAccount(body.sub(low, high - low), held->store, options.only_account, on_refused);
+    auto account = constructLedgerAccount(body.sub(low, high - low), held->Store, options.OnlyAccount, on_refused);
     if (!account.ok()) {
-      on_block_error(*account.error);
+      on_block_error(*account.Error);
       continue;
     }
-    if (options.only_account && account.value.AccountNumber != *options.only_account) continue;
-    org.Accounts.push_back(std::move(account.value));
+    if (options.OnlyAccount && account.Value.AccountNumber != *options.OnlyAccount) continue;
+    org.Accounts.push_back(std::move(account.Value));
   }
   // The index of lines is done with; the bytes it indexed stay.
-  held->bytes = std::move(sheet.value.bytes);
-  held->map = std::move(map);
+  held->Bytes = std::move(sheet.Value.Bytes);
+  held->Map = std::move(map);
   org.Storage = std::move(held);
   return {std::move(org), {}};
 }
@@ -165,15 +165,15 @@ base::Result<types::Organization> loadFile(int fd, const std::string& path,
                       });
       // The mapping is the Organization's now, or still `map` on an error.
       if (auto err = changed()) {
-        if (options.refused) options.refused->clear();
+        if (options.Refused) options.Refused->clear();
         return {{}, std::move(err)};
       }
       return org;
     }
   }
   auto bytes = readAll(fd, path);
-  if (!bytes.ok()) return {{}, std::move(bytes.error)};
-  return loadBuffer(std::move(bytes.value), options, on_block_error);
+  if (!bytes.ok()) return {{}, std::move(bytes.Error)};
+  return loadBuffer(std::move(bytes.Value), options, on_block_error);
 }
 
 base::Result<types::Organization> LoadSheet(const std::string& path) {
@@ -187,29 +187,29 @@ base::Result<types::Organization> LoadSheet(const std::string& path, const LoadO
 base::Result<types::Organization> LoadSheet(const std::string& path, const LoadOptions& options,
                                             const LoadDiagnostics& diagnostics) {
   const BlockErrorSink on_block_error = [&diagnostics](const base::Error& err) {
-    if (diagnostics.block_error) diagnostics.block_error(err);
+    if (diagnostics.BlockError) diagnostics.BlockError(err);
   };
   // Standard input is read like a file, under its own name "-"; it is not
   // the load's to close.
   if (path == "-") return loadFile(STDIN_FILENO, path, options, on_block_error);
 
   auto fd = openFile(path);
-  if (!fd.ok()) return {{}, std::move(fd.error)};
+  if (!fd.ok()) return {{}, std::move(fd.Error)};
 
   // The file stays open until everything else is done, on every path.
   struct CloseAtEnd {
-    int fd;
-    const std::string& path;
-    const LoadDiagnostics& diagnostics;
+    int Fd;
+    const std::string& Path;
+    const LoadDiagnostics& Diagnostics;
     // The message of a failed close is built here, which may run out of
     // memory: that must reach the caller as std::bad_alloc, not end the
     // process in std::terminate as it would from a noexcept destructor.
     ~CloseAtEnd() noexcept(false) {
-      if (const auto err = closeFile(fd, path); err && diagnostics.close_error) diagnostics.close_error(*err);
+      if (const auto err = closeFile(Fd, Path); err && Diagnostics.CloseError) Diagnostics.CloseError(*err);
     }
-  } close_at_end{fd.value, path, diagnostics};
+  } close_at_end{fd.Value, path, diagnostics};
 
-  return loadFile(fd.value, path, options, on_block_error);
+  return loadFile(fd.Value, path, options, on_block_error);
 }
 
 }  // namespace vismaparse

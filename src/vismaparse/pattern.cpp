@@ -7,18 +7,18 @@ namespace {
 enum : unsigned char { kOther = 0, kLetter = 1, kDigit = 2, kUnderscore = 4 };
 constexpr auto kClass = [] {
   struct Table {
-    unsigned char of[256] = {};
+    unsigned char Of[256] = {};
   } t;
-  for (int c = 'a'; c <= 'z'; ++c) t.of[c] = kLetter;
-  for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = kLetter;
-  for (int c = '0'; c <= '9'; ++c) t.of[c] = kDigit;
-  t.of[static_cast<unsigned char>('_')] = kUnderscore;
+  for (int c = 'a'; c <= 'z'; ++c) t.Of[c] = kLetter;
+  for (int c = 'A'; c <= 'Z'; ++c) t.Of[c] = kLetter;
+  for (int c = '0'; c <= '9'; ++c) t.Of[c] = kDigit;
+  t.Of[static_cast<unsigned char>('_')] = kUnderscore;
   return t;
 }();
 
-bool isLetter(unsigned char c) { return kClass.of[c] == kLetter; }
-bool isDigit(unsigned char c) { return kClass.of[c] == kDigit; }
-bool isWord(unsigned char c) { return kClass.of[c] != kOther; }
+bool isLetter(unsigned char c) { return kClass.Of[c] == kLetter; }
+bool isDigit(unsigned char c) { return kClass.Of[c] == kDigit; }
+bool isWord(unsigned char c) { return kClass.Of[c] != kOther; }
 
 }  // namespace
 

@@ -13,9 +13,9 @@
 namespace vismaparse {
 
 struct ReferenceMatch {
-  std::size_t label;         // offset of the letter
-  std::size_t number_begin;  // the whole run of digits after the \W* run
-  std::size_t number_end;    // end of the match
+  std::size_t Label;         // offset of the letter
+  std::size_t NumberBegin;  // the whole run of digits after the \W* run
+  std::size_t NumberEnd;    // end of the match
 };
 
 // The leftmost match that starts at or after `from`.

@@ -23,27 +23,27 @@ namespace vismaparse::scan {
 // A line end found by a bulk scan: the position of the LF and the number
 // of ';' between the start of its line and the LF.
 struct LineEnd {
-  std::size_t lf;
-  std::size_t separators;
+  std::size_t Lf;
+  std::size_t Separators;
 };
 
 // One implementation of the scans. b[p, n) is the range each one reads.
 struct Kernels {
-  const char* name;
+  const char* Name;
   // The first position in b[p, n) that holds '\n' or '"', or n; adds the
   // ';' before it to `separators`.
-  std::size_t (*toLineEndOrQuote)(const char* b, std::size_t p, std::size_t n, std::size_t& separators);
+  std::size_t (*ToLineEndOrQuote)(const char* b, std::size_t p, std::size_t n, std::size_t& separators);
   // The first position in b[p, n) that holds c1 or c2, or n.
-  std::size_t (*findEither)(const char* b, std::size_t p, std::size_t n, char c1, char c2);
+  std::size_t (*FindEither)(const char* b, std::size_t p, std::size_t n, char c1, char c2);
   // The ends of whole lines from b[p] (where a line starts) on, in order,
   // at most `room` of them, for as long as no '"' comes; may stop earlier
   // (near n, or at a stretch with a '"' in it). Returns how many it wrote;
   // the line after the last of them is left to the caller.
-  std::size_t (*plainLineEnds)(const char* b, std::size_t p, std::size_t n, LineEnd* out, std::size_t room);
+  std::size_t (*PlainLineEnds)(const char* b, std::size_t p, std::size_t n, LineEnd* out, std::size_t room);
   // Appends the cells of b[p, n) up to its first '\n', cut at every ';', to
   // `out`; the last one ends at that LF (a CR before it is kept), or at n
   // when there is none. Returns the LF's position, or n.
-  std::size_t (*plainCells)(const char* b, std::size_t p, std::size_t n, std::vector<std::string_view>& out);
+  std::size_t (*PlainCells)(const char* b, std::size_t p, std::size_t n, std::vector<std::string_view>& out);
 };
 
 // The implementations this build holds. The vector ones are left out on

@@ -63,7 +63,7 @@ TALLYFOX_AVX2 std::size_t toLineEndOrQuote(const char* b, std::size_t p, std::si
   const __m128i pair = _mm_add_epi64(_mm256_castsi256_si128(count), _mm256_extracti128_si256(count, 1));
   separators += static_cast<std::size_t>(_mm_cvtsi128_si64(pair)) +
                 static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(pair, pair)));
-  return stopped ? p : sse2Kernels()->toLineEndOrQuote(b, p, n, separators);
+  return stopped ? p : sse2Kernels()->ToLineEndOrQuote(b, p, n, separators);
 }
 
 TALLYFOX_AVX2 std::size_t findEither(const char* b, std::size_t p, std::size_t n, char c1, char c2) {
@@ -75,7 +75,7 @@ TALLYFOX_AVX2 std::size_t findEither(const char* b, std::size_t p, std::size_t n
     if (hits != 0) return p + static_cast<std::size_t>(bits::lowest(hits));
     p += 32;
   }
-  return sse2Kernels()->findEither(b, p, n, c1, c2);
+  return sse2Kernels()->FindEither(b, p, n, c1, c2);
 }
 
 // 64 bytes a step give bit masks of the step's line ends and separators;
@@ -127,7 +127,7 @@ TALLYFOX_AVX2 inline uint64_t stopsAt(const char* b, std::size_t q) {
 
 TALLYFOX_AVX2 std::size_t plainCells(const char* b, std::size_t p, std::size_t n,
                                      std::vector<std::string_view>& out) {
-  if (n - p < 64) return sse2Kernels()->plainCells(b, p, n, out);
+  if (n - p < 64) return sse2Kernels()->PlainCells(b, p, n, out);
   const std::size_t last = n - 64;  // where the last step's load starts
   for (std::size_t q = p; q < n; q += 64) {
     uint64_t stops;

@@ -18,8 +18,8 @@ namespace vismaparse {
 // A transaction line of a built account that was left out although its
 // verification was read.
 struct RefusedLine {
-  uint64_t line = 0;  // the physical line it begins on, counted from 1
-  std::string error;  // the refused cell and why: `Kredit "1 234,50": ...`
+  uint64_t Line = 0;  // the physical line it begins on, counted from 1
+  std::string Error;  // the refused cell and why: `Kredit "1 234,50": ...`
 
   friend bool operator==(const RefusedLine&, const RefusedLine&) = default;
 };
@@ -28,10 +28,10 @@ struct LoadOptions {
   // When set, only accounts with this number are built and returned. Every
   // other block is still checked (cell counts, account number diagnostics),
   // so the diagnostics and errors are those of a full load.
-  std::optional<int64_t> only_account;
+  std::optional<int64_t> OnlyAccount;
   // When set, receives the refused lines of the accounts built, in file
   // order; left empty when the load fails.
-  std::vector<RefusedLine>* refused = nullptr;
+  std::vector<RefusedLine>* Refused = nullptr;
 };
 
 // The message under which a block that cannot be read is reported.
@@ -41,10 +41,10 @@ inline constexpr std::string_view kBlockErrorMessage = "construct bookeeping acc
 // writes nothing. An empty function drops them.
 struct LoadDiagnostics {
   // A block that could not be read and was skipped, in file order.
-  std::function<void(const base::Error&)> block_error;
+  std::function<void(const base::Error&)> BlockError;
   // The file could not be closed after the read; the result stands. It
   // comes after every block error.
-  std::function<void(const base::Error&)> close_error;
+  std::function<void(const base::Error&)> CloseError;
 };
 
 // Reads the export at `path`; the path "-" reads standard input to its end

@@ -25,9 +25,9 @@ using base::Slice;
 
 TEST(ParseThreadCount, AcceptsWholeNumbersInRange) {
   struct Case {
-    const char* text;
-    unsigned processors;
-    unsigned want;
+    const char* Text;
+    unsigned Processors;
+    unsigned Want;
   };
   const Case cases[] = {
       {nullptr, 8, 8},        // unset: the processors
@@ -39,17 +39,17 @@ TEST(ParseThreadCount, AcceptsWholeNumbersInRange) {
       {"1024", 8, 1024},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text ? c.text : "(unset)");
-    const auto got = base::ParseThreadCount(c.text, c.processors);
-    ASSERT_TRUE(got.ok()) << got.error->message;
-    EXPECT_EQ(got.value, c.want);
+    SCOPED_TRACE(c.Text ? c.Text : "(unset)");
+    const auto got = base::ParseThreadCount(c.Text, c.Processors);
+    ASSERT_TRUE(got.ok()) << got.Error->Message;
+    EXPECT_EQ(got.Value, c.Want);
   }
 }
 
 TEST(ParseThreadCount, RefusesEverythingElseNamingTheValue) {
   struct Case {
-    std::string text;
-    std::string shown;  // the value as the message shows it
+    std::string Text;
+    std::string Shown;  // the value as the message shows it
   };
   const Case cases[] = {
       {"", ""},
@@ -69,12 +69,12 @@ TEST(ParseThreadCount, RefusesEverythingElseNamingTheValue) {
       {std::string(50, '9'), std::string(40, '9') + "..."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto got = base::ParseThreadCount(c.text.c_str(), 8);
+    SCOPED_TRACE(c.Text);
+    const auto got = base::ParseThreadCount(c.Text.c_str(), 8);
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.value, 0u);
-    EXPECT_EQ(got.error->message,
-              "TALLYFOX_THREADS must be a whole number from 1 to 1024, not \"" + c.shown + "\"");
+    EXPECT_EQ(got.Value, 0u);
+    EXPECT_EQ(got.Error->Message,
+              "TALLYFOX_THREADS must be a whole number from 1 to 1024, not \"" + c.Shown + "\"");
   }
 }
 
@@ -82,7 +82,7 @@ TEST(ThreadCount, ReadsTheEnvironment) {
   ASSERT_EQ(::setenv("TALLYFOX_THREADS", "3", 1), 0);
   auto got = base::ThreadCount();
   EXPECT_TRUE(got.ok());
-  EXPECT_EQ(got.value, 3u);
+  EXPECT_EQ(got.Value, 3u);
 
   ASSERT_EQ(::setenv("TALLYFOX_THREADS", "many", 1), 0);
   got = base::ThreadCount();
@@ -91,7 +91,7 @@ TEST(ThreadCount, ReadsTheEnvironment) {
   ASSERT_EQ(::unsetenv("TALLYFOX_THREADS"), 0);
   got = base::ThreadCount();
   EXPECT_TRUE(got.ok());
-  EXPECT_EQ(got.value, std::min(base::ProcessorCount(), base::kMaxThreads));
+  EXPECT_EQ(got.Value, std::min(base::ProcessorCount(), base::kMaxThreads));
 }
 
 // The count follows the affinity mask, not the machine's processor count.
@@ -128,9 +128,9 @@ void SleepRandomly(std::size_t seed) {
 
 TEST(RunTasks, RunsEveryTaskOnce) {
   struct Case {
-    std::size_t n;
-    unsigned threads;
-    bool inline_only;  // everything on the calling thread
+    std::size_t N;
+    unsigned Threads;
+    bool InlineOnly;  // everything on the calling thread
   };
   const Case cases[] = {
       {0, 4, true}, {1, 4, true}, {5, 1, true}, {5, 0, true},
@@ -138,16 +138,16 @@ TEST(RunTasks, RunsEveryTaskOnce) {
       {1000, 8, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "n=" << c.n << " threads=" << c.threads);
-    std::vector<std::atomic<int>> runs(c.n);
+    SCOPED_TRACE(testing::Message() << "n=" << c.N << " threads=" << c.Threads);
+    std::vector<std::atomic<int>> runs(c.N);
     std::atomic<bool> off_caller{false};
     const auto caller = std::this_thread::get_id();
-    base::RunTasks(c.n, c.threads, [&](std::size_t i) {
+    base::RunTasks(c.N, c.Threads, [&](std::size_t i) {
       runs[i].fetch_add(1);
       if (std::this_thread::get_id() != caller) off_caller = true;
     });
-    for (std::size_t i = 0; i < c.n; ++i) EXPECT_EQ(runs[i].load(), 1) << "task " << i;
-    if (c.inline_only) {
+    for (std::size_t i = 0; i < c.N; ++i) EXPECT_EQ(runs[i].load(), 1) << "task " << i;
+    if (c.InlineOnly) {
       EXPECT_FALSE(off_caller.load());
     }
   }
@@ -174,28 +174,28 @@ TEST(RunTasks, RunsTasksAtTheSameTime) {
 
 TEST(RunTasks, RethrowsTheLowestFailingTasksException) {
   struct Case {
-    unsigned threads;
-    bool out_of_memory;  // std::bad_alloc instead of std::runtime_error
+    unsigned Threads;
+    bool OutOfMemory;  // std::bad_alloc instead of std::runtime_error
   };
   const Case cases[] = {{1, false}, {4, false}, {1, true}, {4, true}, {64, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "threads=" << c.threads << " oom=" << c.out_of_memory);
+    SCOPED_TRACE(testing::Message() << "threads=" << c.Threads << " oom=" << c.OutOfMemory);
     // Tasks 30 and 10 fail; with threads 30 fails first, but 10's error is the
     // one the one-thread run gives.
     auto task = [&](std::size_t i) {
       if (i == 10) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       if (i != 10 && i != 30) return SleepRandomly(i);
-      if (c.out_of_memory) {
+      if (c.OutOfMemory) {
         if (i == 10) throw std::bad_alloc();
         throw std::runtime_error("task 30");
       }
       throw std::runtime_error("task " + std::to_string(i));
     };
-    if (c.out_of_memory) {
-      EXPECT_THROW(base::RunTasks(100, c.threads, task), std::bad_alloc);
+    if (c.OutOfMemory) {
+      EXPECT_THROW(base::RunTasks(100, c.Threads, task), std::bad_alloc);
     } else {
       try {
-        base::RunTasks(100, c.threads, task);
+        base::RunTasks(100, c.Threads, task);
         ADD_FAILURE() << "no exception";
       } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "task 10");
@@ -254,27 +254,27 @@ TEST(RunTasksInOrder, ConsumesWhileLaterTasksStillRun) {
 
 TEST(RunTasksInOrder, AFailingTaskEndsTheRunAfterTheTasksBeforeIt) {
   struct Case {
-    unsigned threads;
-    bool out_of_memory;
+    unsigned Threads;
+    bool OutOfMemory;
   };
   const Case cases[] = {{1, false}, {3, false}, {1, true}, {8, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "threads=" << c.threads << " oom=" << c.out_of_memory);
+    SCOPED_TRACE(testing::Message() << "threads=" << c.Threads << " oom=" << c.OutOfMemory);
     std::vector<std::size_t> consumed;
     auto run = [&] {
       base::RunTasksInOrder(
-          50, c.threads,
+          50, c.Threads,
           [&](std::size_t i) {
             SleepRandomly(i);
             if (i == 20) {
-              if (c.out_of_memory) throw std::bad_alloc();
+              if (c.OutOfMemory) throw std::bad_alloc();
               throw std::runtime_error("task 20");
             }
             if (i == 35) throw std::runtime_error("task 35");
           },
           [&](std::size_t i) { consumed.push_back(i); });
     };
-    if (c.out_of_memory) {
+    if (c.OutOfMemory) {
       EXPECT_THROW(run(), std::bad_alloc);
     } else {
       try {
@@ -319,10 +319,10 @@ TEST(RunTasksInOrder, AFailingConsumerEndsTheRunOnceTasksHaveEnded) {
 
 TEST(SplitRange, CutsEvenlyAboveTheMinimum) {
   struct Case {
-    std::size_t n;
-    unsigned threads;
-    std::size_t min_slice;
-    std::vector<Slice> want;
+    std::size_t N;
+    unsigned Threads;
+    std::size_t MinSlice;
+    std::vector<Slice> Want;
   };
   const Case cases[] = {
       {0, 4, 1, {{0, 0}}},
@@ -337,9 +337,9 @@ TEST(SplitRange, CutsEvenlyAboveTheMinimum) {
       {2, 4, 0, {{0, 1}, {1, 2}}},  // a minimum of 0 counts as 1
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "n=" << c.n << " threads=" << c.threads
-                                    << " min=" << c.min_slice);
-    EXPECT_EQ(base::SplitRange(c.n, c.threads, c.min_slice), c.want);
+    SCOPED_TRACE(testing::Message() << "n=" << c.N << " threads=" << c.Threads
+                                    << " min=" << c.MinSlice);
+    EXPECT_EQ(base::SplitRange(c.N, c.Threads, c.MinSlice), c.Want);
   }
 }
 

@@ -13,12 +13,12 @@ namespace {
 
 using Reply = testing::Outcome;
 
-Reply ask(testing::Tree& t, const Words& args) { return testing::ExecuteCapturing(t.root, args); }
+Reply ask(testing::Tree& t, const Words& args) { return testing::ExecuteCapturing(t.Root, args); }
 
 struct Case {
-  Words args;
-  std::string out;
-  std::string directive_names;
+  Words Args;
+  std::string Out;
+  std::string DirectiveNames;
 };
 
 const char* kRunOptions = "--count\tHow many\n--help\thelp for run\n--unit\tUnits to keep\n";
@@ -68,12 +68,12 @@ TEST(CompletionRequest, OffersCommandsOptionsOrLeavesFilesToTheShell) {
   };
   for (const Case& c : cases) {
     testing::Tree t;
-    const Reply r = ask(t, c.args);
-    const std::string where = ::testing::PrintToString(c.args);
-    EXPECT_FALSE(r.failed) << where;
-    EXPECT_EQ(r.out, c.out) << where;
-    EXPECT_EQ(r.err, "Completion ended with directive: " + c.directive_names + "\n") << where;
-    EXPECT_FALSE(t.call.called) << where;
+    const Reply r = ask(t, c.Args);
+    const std::string where = ::testing::PrintToString(c.Args);
+    EXPECT_FALSE(r.Failed) << where;
+    EXPECT_EQ(r.Out, c.Out) << where;
+    EXPECT_EQ(r.Err, "Completion ended with directive: " + c.DirectiveNames + "\n") << where;
+    EXPECT_FALSE(t.Call.Called) << where;
   }
 }
 
@@ -88,9 +88,9 @@ TEST(CompletionRequest, ReportsLinesItCannotReadWithTheErrorBit) {
   for (const auto& [args, message] : cases) {
     testing::Tree t;
     const Reply r = ask(t, args);
-    EXPECT_FALSE(r.failed);
-    EXPECT_EQ(r.out, ":1\n");
-    EXPECT_EQ(r.err, "Error: " + message + "\nCompletion ended with directive: error\n");
+    EXPECT_FALSE(r.Failed);
+    EXPECT_EQ(r.Out, ":1\n");
+    EXPECT_EQ(r.Err, "Error: " + message + "\nCompletion ended with directive: error\n");
   }
 }
 
@@ -101,48 +101,48 @@ TEST(CompletionRequest, CutsCandidatesAtTheFirstLineBreakAndTrimsThem) {
   odd->Complete = [](Command&, const Words&, const std::string&) -> Completions {
     return {{" spaced\t", "two\nlines", "x\ty\tz"}, kDirectiveNoSpace | kDirectiveKeepOrder};
   };
-  t.root.AddCommand(std::move(odd));
-  EXPECT_EQ(ask(t, {"__complete", "o"}).out, "odd\t  First line\n:4\n");
+  t.Root.AddCommand(std::move(odd));
+  EXPECT_EQ(ask(t, {"__complete", "o"}).Out, "odd\t  First line\n:4\n");
   const Reply r = ask(t, {"__complete", "odd", ""});
-  EXPECT_EQ(r.out, "spaced\ntwo\nx\ty\tz\n:34\n");
-  EXPECT_EQ(r.err, "Completion ended with directive: no space, keep order\n");
+  EXPECT_EQ(r.Out, "spaced\ntwo\nx\ty\tz\n:34\n");
+  EXPECT_EQ(r.Err, "Completion ended with directive: no space, keep order\n");
   testing::Tree t2;
-  t2.root.AddCommand(std::make_unique<Command>("odd"));
-  t2.root.Commands().back()->Complete = [](Command&, const Words&, const std::string&) -> Completions {
+  t2.Root.AddCommand(std::make_unique<Command>("odd"));
+  t2.Root.Commands().back()->Complete = [](Command&, const Words&, const std::string&) -> Completions {
     return {{"x\ty"}, kDirectiveDefault};
   };
-  t2.root.Commands().back()->Run = [](Command&, const Words&, const Streams&) -> base::MaybeError {
+  t2.Root.Commands().back()->Run = [](Command&, const Words&, const Streams&) -> base::MaybeError {
     return std::nullopt;
   };
-  EXPECT_EQ(ask(t2, {"__completeNoDesc", "odd", ""}).out, "x\n:0\n");
+  EXPECT_EQ(ask(t2, {"__completeNoDesc", "odd", ""}).Out, "x\n:0\n");
 }
 
 TEST(CompletionRequest, IsOnlyInTheTreeWhileInvoked) {
   testing::Tree t;
   ask(t, {"run", "x"});
-  EXPECT_EQ(t.root.FindNext("__complete"), nullptr);
-  EXPECT_EQ(t.root.FindNext("__completeNoDesc"), nullptr);
+  EXPECT_EQ(t.Root.FindNext("__complete"), nullptr);
+  EXPECT_EQ(t.Root.FindNext("__completeNoDesc"), nullptr);
   const Reply r = ask(t, {"__complet"});
-  EXPECT_EQ(r.err, "Error: unknown command \"__complet\" for \"app\"\nRun 'app --help' for usage.\n");
+  EXPECT_EQ(r.Err, "Error: unknown command \"__complet\" for \"app\"\nRun 'app --help' for usage.\n");
 }
 
 TEST(CompletionRequest, NeedsAWordAndParsesNoOptions) {
   testing::Tree t;
   const Reply none = ask(t, {"__complete"});
-  EXPECT_TRUE(none.failed);
-  EXPECT_EQ(none.err,
+  EXPECT_TRUE(none.Failed);
+  EXPECT_EQ(none.Err,
             "Error: requires at least 1 arg(s), only received 0\nUsage:\n  app __complete [command-line] [flags]\n\n"
             "Aliases:\n  __complete, __completeNoDesc\n\nFlags:\n  -h, --help   help for __complete\n\n");
   testing::Tree t2;
-  EXPECT_EQ(ask(t2, {"__complete", "--help"}).out, "--help\thelp for app\n:4\n");
+  EXPECT_EQ(ask(t2, {"__complete", "--help"}).Out, "--help\thelp for app\n:4\n");
 }
 
 TEST(CompletionRequest, RootWhoseOnlyCommandIsTheRequestTakesWords) {
   Command solo("solo");
   solo.Run = [](Command&, const Words&, const Streams&) -> base::MaybeError { return std::nullopt; };
   const Reply r = testing::ExecuteCapturing(solo, {"__complete", "a", ""});
-  EXPECT_FALSE(r.failed);
-  EXPECT_EQ(r.out, ":0\n");
+  EXPECT_FALSE(r.Failed);
+  EXPECT_EQ(r.Out, ":0\n");
   EXPECT_EQ(solo.FindNext("completion"), nullptr);
 }
 

@@ -11,8 +11,8 @@ namespace {
 using List = std::vector<std::string>;
 
 struct WriteCase {
-  List values;
-  std::string text;
+  List Values;
+  std::string Text;
 };
 
 TEST(WriteCsvRecord, QuotesOnlyWhereAValueNeedsIt) {
@@ -31,7 +31,7 @@ TEST(WriteCsvRecord, QuotesOnlyWhereAValueNeedsIt) {
       {{"\\."}, "\"\\.\""},
       {{"\xff"}, "\xff"},
   };
-  for (const WriteCase& c : cases) EXPECT_EQ(WriteCsvRecord(c.values), c.text);
+  for (const WriteCase& c : cases) EXPECT_EQ(WriteCsvRecord(c.Values), c.Text);
 }
 
 TEST(ReadCsvRecord, ReadsBackWhatWasWrittenExceptCarriageReturnsBeforeLineFeeds) {
@@ -41,12 +41,12 @@ TEST(ReadCsvRecord, ReadsBackWhatWasWrittenExceptCarriageReturnsBeforeLineFeeds)
   };
   for (const List& values : round_trips) {
     const base::Result<List> r = ReadCsvRecord(WriteCsvRecord(values));
-    EXPECT_FALSE(r.error) << WriteCsvRecord(values);
-    EXPECT_EQ(r.value, values) << WriteCsvRecord(values);
+    EXPECT_FALSE(r.Error) << WriteCsvRecord(values);
+    EXPECT_EQ(r.Value, values) << WriteCsvRecord(values);
   }
   struct Lossy {
-    List values;
-    List back;
+    List Values;
+    List Back;
   };
   const Lossy lossy[] = {
       {{"a\r\nb"}, {"a\nb"}},
@@ -54,15 +54,15 @@ TEST(ReadCsvRecord, ReadsBackWhatWasWrittenExceptCarriageReturnsBeforeLineFeeds)
       {{"x", "\r\n"}, {"x", "\n"}},
   };
   for (const Lossy& c : lossy) {
-    const base::Result<List> r = ReadCsvRecord(WriteCsvRecord(c.values));
-    EXPECT_FALSE(r.error);
-    EXPECT_EQ(r.value, c.back);
+    const base::Result<List> r = ReadCsvRecord(WriteCsvRecord(c.Values));
+    EXPECT_FALSE(r.Error);
+    EXPECT_EQ(r.Value, c.Back);
   }
 }
 
 TEST(ReadCsvRecord, RejectsMalformedText) {
   for (const char* bad : {"", "\n", "a\"b", "\"open", "\"a\"b", "x,\"y"}) {
-    EXPECT_TRUE(ReadCsvRecord(bad).error) << bad;
+    EXPECT_TRUE(ReadCsvRecord(bad).Error) << bad;
   }
 }
 

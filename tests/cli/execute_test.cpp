@@ -52,14 +52,14 @@ const std::string kRunHelp = "Run a file\n\n" + kRunUsage;
 
 using testing::Outcome;
 
-Outcome run(testing::Tree& t, const Words& args) { return testing::ExecuteCapturing(t.root, args); }
+Outcome run(testing::Tree& t, const Words& args) { return testing::ExecuteCapturing(t.Root, args); }
 
 struct Case {
-  Words args;
-  std::string out;
-  std::string err;
-  bool failed;
-  bool handler_called;
+  Words Args;
+  std::string Out;
+  std::string Err;
+  bool Failed;
+  bool HandlerCalled;
 };
 
 TEST(Execute, HelpUsageAndErrorReports) {
@@ -111,20 +111,20 @@ TEST(Execute, HelpUsageAndErrorReports) {
   };
   for (const Case& c : cases) {
     testing::Tree t;
-    const Outcome o = run(t, c.args);
-    const std::string where = ::testing::PrintToString(c.args);
-    EXPECT_EQ(o.out, c.out) << where;
-    EXPECT_EQ(o.err, c.err) << where;
-    EXPECT_EQ(o.failed, c.failed) << where;
-    EXPECT_EQ(t.call.called, c.handler_called) << where;
+    const Outcome o = run(t, c.Args);
+    const std::string where = ::testing::PrintToString(c.Args);
+    EXPECT_EQ(o.Out, c.Out) << where;
+    EXPECT_EQ(o.Err, c.Err) << where;
+    EXPECT_EQ(o.Failed, c.Failed) << where;
+    EXPECT_EQ(t.Call.Called, c.HandlerCalled) << where;
   }
 }
 
 struct CallCase {
-  Words args;
-  Words positional;
-  std::vector<std::string> units;
-  int64_t count;
+  Words Args;
+  Words Positional;
+  std::vector<std::string> Units;
+  int64_t Count;
 };
 
 TEST(Execute, HandlerReadsTheParsedOptions) {
@@ -138,14 +138,14 @@ TEST(Execute, HandlerReadsTheParsedOptions) {
   };
   for (const CallCase& c : cases) {
     testing::Tree t;
-    const Outcome o = run(t, c.args);
-    const std::string where = ::testing::PrintToString(c.args);
-    EXPECT_FALSE(o.failed) << where << o.err;
-    ASSERT_TRUE(t.call.called) << where;
-    EXPECT_EQ(t.call.args, c.positional) << where;
-    EXPECT_EQ(t.call.units, c.units) << where;
-    EXPECT_EQ(t.call.count, c.count) << where;
-    EXPECT_EQ(o.out, "ran " + c.positional[0] + "\n") << where;
+    const Outcome o = run(t, c.Args);
+    const std::string where = ::testing::PrintToString(c.Args);
+    EXPECT_FALSE(o.Failed) << where << o.Err;
+    ASSERT_TRUE(t.Call.Called) << where;
+    EXPECT_EQ(t.Call.Args, c.Positional) << where;
+    EXPECT_EQ(t.Call.Units, c.Units) << where;
+    EXPECT_EQ(t.Call.Count, c.Count) << where;
+    EXPECT_EQ(o.Out, "ran " + c.Positional[0] + "\n") << where;
   }
 }
 
@@ -157,16 +157,16 @@ TEST(Execute, AttachesTheHelpCommandOnlyToARootWithSubcommands) {
     return std::nullopt;
   };
   const Outcome o = testing::ExecuteCapturing(solo, {"help", "x"});
-  EXPECT_FALSE(o.failed);
+  EXPECT_FALSE(o.Failed);
   EXPECT_EQ(seen, (Words{"help", "x"}));
-  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.Out, "");
 }
 
 TEST(Execute, TheFlagsOfAnotherCommandAreUnknown) {
   testing::Tree t;
   const Outcome o = run(t, {"serve", "web", "--count", "1"});
-  EXPECT_TRUE(o.failed);
-  EXPECT_EQ(o.err, "Error: unknown flag: --count\nUsage:\n  app serve web [flags]\n\nFlags:\n  -h, --help   help for web\n\n");
+  EXPECT_TRUE(o.Failed);
+  EXPECT_EQ(o.Err, "Error: unknown flag: --count\nUsage:\n  app serve web [flags]\n\nFlags:\n  -h, --help   help for web\n\n");
 }
 
 TEST(Execute, CommandWithoutFlagParsingGetsEveryWord) {
@@ -178,9 +178,9 @@ TEST(Execute, CommandWithoutFlagParsingGetsEveryWord) {
     seen = args;
     return std::nullopt;
   };
-  t.root.AddCommand(std::move(raw));
+  t.Root.AddCommand(std::move(raw));
   const Outcome o = run(t, {"raw", "--help", "-x", "--", "a"});
-  EXPECT_FALSE(o.failed);
+  EXPECT_FALSE(o.Failed);
   EXPECT_EQ(seen, (Words{"--help", "-x", "--", "a"}));
 }
 

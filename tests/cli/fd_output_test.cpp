@@ -18,30 +18,30 @@ namespace {
 
 // A pipe whose read end is drained after the writer is done.
 struct Pipe {
-  int read_end = -1;
-  int write_end = -1;
+  int ReadEnd = -1;
+  int WriteEnd = -1;
   Pipe() {
     int fds[2];
     if (::pipe(fds) == 0) {
-      read_end = fds[0];
-      write_end = fds[1];
+      ReadEnd = fds[0];
+      WriteEnd = fds[1];
     }
   }
   ~Pipe() {
-    if (read_end >= 0) ::close(read_end);
-    if (write_end >= 0) ::close(write_end);
+    if (ReadEnd >= 0) ::close(ReadEnd);
+    if (WriteEnd >= 0) ::close(WriteEnd);
   }
   void CloseRead() {
-    ::close(read_end);
-    read_end = -1;
+    ::close(ReadEnd);
+    ReadEnd = -1;
   }
   // Everything written so far; the write end is closed first.
   std::string Drain() {
-    ::close(write_end);
-    write_end = -1;
+    ::close(WriteEnd);
+    WriteEnd = -1;
     std::string got;
     char chunk[4096];
-    for (ssize_t n; (n = ::read(read_end, chunk, sizeof chunk)) > 0;) {
+    for (ssize_t n; (n = ::read(ReadEnd, chunk, sizeof chunk)) > 0;) {
       got.append(chunk, static_cast<std::size_t>(n));
     }
     return got;
@@ -53,9 +53,9 @@ struct Pipe {
 TEST(FdOutput, WritesEverythingInOrderAroundTheBuffer) {
   const std::string big(10, 'B');
   Pipe p;
-  ASSERT_GE(p.write_end, 0);
+  ASSERT_GE(p.WriteEnd, 0);
   {
-    FdOutput buffer(p.write_end, 4);
+    FdOutput buffer(p.WriteEnd, 4);
     std::ostream out(&buffer);
     out << "ab" << "cdef" << 'g' << big << "h" << std::string(4, 'i');
     out.flush();
@@ -79,7 +79,7 @@ TEST(FdOutput, StopsWritingAfterTheFirstFailure) {
     out << "abcdef";
     EXPECT_EQ(buffer.Failure(), ENOSPC);
     EXPECT_TRUE(out.bad());
-    ASSERT_EQ(::dup2(p.write_end, full), full);
+    ASSERT_EQ(::dup2(p.WriteEnd, full), full);
     EXPECT_EQ(buffer.sputn("xy", 2), 0);
     EXPECT_EQ(buffer.sputc('z'), std::char_traits<char>::eof());
     EXPECT_EQ(buffer.pubsync(), -1);
@@ -90,8 +90,8 @@ TEST(FdOutput, StopsWritingAfterTheFirstFailure) {
 }
 
 struct FinishCase {
-  const char* sink;
-  const char* want_error;  // the error returned and reported, or null
+  const char* Sink;
+  const char* WantError;  // the error returned and reported, or null
 };
 
 // What FinishOutput makes of each way a write can end.
@@ -105,11 +105,11 @@ TEST(FinishOutput, ReportsEveryFailureButAClosedPipe) {
   };
   for (const FinishCase& c : cases) {
     Pipe p;
-    int fd = p.write_end;
-    const std::string sink = c.sink;
+    int fd = p.WriteEnd;
+    const std::string sink = c.Sink;
     if (sink == "closed pipe") p.CloseRead();
     if (sink == "/dev/full") fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    if (sink == "read-only") fd = p.read_end;
+    if (sink == "read-only") fd = p.ReadEnd;
     ASSERT_GE(fd, 0) << sink;
 
     FdOutput buffer(fd, 64);
@@ -118,13 +118,13 @@ TEST(FinishOutput, ReportsEveryFailureButAClosedPipe) {
     out << "report\n";
     const base::MaybeError e = FinishOutput(buffer, err);
     if (sink == "/dev/full") ::close(fd);
-    if (c.want_error == nullptr) {
+    if (c.WantError == nullptr) {
       EXPECT_FALSE(e) << sink;
       EXPECT_EQ(err.str(), "") << sink;
     } else {
       ASSERT_TRUE(e) << sink;
-      EXPECT_EQ(e->message, c.want_error);
-      EXPECT_EQ(err.str(), "Error: " + std::string(c.want_error) + "\n");
+      EXPECT_EQ(e->Message, c.WantError);
+      EXPECT_EQ(err.str(), "Error: " + std::string(c.WantError) + "\n");
     }
     if (sink == "pipe") {
       EXPECT_EQ(p.Drain(), "report\n");

@@ -11,10 +11,10 @@ namespace cli {
 namespace {
 
 struct FindCase {
-  Words args;
-  std::string path;
-  Words rest;
-  std::string error;  // empty: none
+  Words Args;
+  std::string Path;
+  Words Rest;
+  std::string Error;  // empty: none
 };
 
 TEST(Find, DescendsByTheFirstCandidateWord) {
@@ -55,19 +55,19 @@ TEST(Find, DescendsByTheFirstCandidateWord) {
   };
   for (const FindCase& c : cases) {
     testing::Tree t;
-    const Found f = Find(t.root, c.args);
-    const std::string where = ::testing::PrintToString(c.args);
-    EXPECT_EQ(f.Cmd->CommandPath(), c.path) << where;
-    EXPECT_EQ(f.Args, c.rest) << where;
-    EXPECT_EQ(f.Error ? f.Error->message : "", c.error) << where;
+    const Found f = Find(t.Root, c.Args);
+    const std::string where = ::testing::PrintToString(c.Args);
+    EXPECT_EQ(f.Cmd->CommandPath(), c.Path) << where;
+    EXPECT_EQ(f.Args, c.Rest) << where;
+    EXPECT_EQ(f.Error ? f.Error->Message : "", c.Error) << where;
   }
 }
 
 TEST(Find, MatchesAliasesButNeverAbbreviations) {
   testing::Tree t;
-  t.root.Commands()[0]->Aliases = {"go"};
-  EXPECT_EQ(Find(t.root, {"go", "x"}).Cmd->CommandPath(), "app run");
-  EXPECT_TRUE(Find(t.root, {"ru", "x"}).Error);
+  t.Root.Commands()[0]->Aliases = {"go"};
+  EXPECT_EQ(Find(t.Root, {"go", "x"}).Cmd->CommandPath(), "app run");
+  EXPECT_TRUE(Find(t.Root, {"ru", "x"}).Error);
 }
 
 TEST(Find, RootWithoutSubcommandsTakesAnyWords) {
@@ -79,24 +79,24 @@ TEST(Find, RootWithoutSubcommandsTakesAnyWords) {
 
 TEST(Levenshtein, CountsByteEdits) {
   struct Case {
-    const char* a;
-    const char* b;
-    std::size_t d;
+    const char* A;
+    const char* B;
+    std::size_t D;
   };
   const Case cases[] = {
       {"", "", 0},        {"a", "", 1},          {"", "abc", 3},           {"outlay", "outlays", 1},
       {"outlsy", "outlays", 2}, {"kitten", "sitting", 3}, {"outlays", "completion", 8}, {"é", "e", 2},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Levenshtein(c.a, c.b), c.d) << c.a << " " << c.b;
-    EXPECT_EQ(Levenshtein(c.b, c.a), c.d) << c.b << " " << c.a;
+    EXPECT_EQ(Levenshtein(c.A, c.B), c.D) << c.A << " " << c.B;
+    EXPECT_EQ(Levenshtein(c.B, c.A), c.D) << c.B << " " << c.A;
   }
 }
 
 TEST(SuggestionText, OffersCloseOrPrefixedAvailableCommands) {
   struct Case {
-    const char* typed;
-    const char* want;
+    const char* Typed;
+    const char* Want;
   };
   const char* kRun = "\n\nDid you mean this?\n\trun\n";
   const Case cases[] = {
@@ -117,8 +117,8 @@ TEST(SuggestionText, OffersCloseOrPrefixedAvailableCommands) {
     auto help = std::make_unique<Command>("help [command]", "Help about any command");
     help->IsHelpCommand = true;
     help->Run = [](Command&, const Words&, const Streams&) -> base::MaybeError { return std::nullopt; };
-    t.root.AddCommand(std::move(help));
-    EXPECT_EQ(SuggestionText(t.root, c.typed), c.want) << c.typed;
+    t.Root.AddCommand(std::move(help));
+    EXPECT_EQ(SuggestionText(t.Root, c.Typed), c.Want) << c.Typed;
   }
 }
 

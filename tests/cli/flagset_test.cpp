@@ -14,24 +14,24 @@ using List = std::vector<std::string>;
 // The options of a small command: two flags with shorthands, an integer
 // with and one without a shorthand, and a list of texts.
 struct Options {
-  bool toggle = false;
-  FlagSet flags;
+  bool Toggle = false;
+  FlagSet Flags;
 
   Options() {
-    flags.BoolVarP(&toggle, "toggle", "t", false, "Help message for toggle");
-    flags.BoolP("verbose", "v", false, "talk");
-    flags.Int("account", 2820, "The account number");
-    flags.Add("number", "n", NewIntValue(0), "a count");
-    flags.StringArray("unit", {""}, "units");
+    Flags.BoolVarP(&Toggle, "toggle", "t", false, "Help message for toggle");
+    Flags.BoolP("verbose", "v", false, "talk");
+    Flags.Int("account", 2820, "The account number");
+    Flags.Add("number", "n", NewIntValue(0), "a count");
+    Flags.StringArray("unit", {""}, "units");
   }
 };
 
 struct ParseCase {
-  List args;
-  List positional;
-  bool toggle;
-  bool verbose;
-  int64_t account;
+  List Args;
+  List Positional;
+  bool Toggle;
+  bool Verbose;
+  int64_t Account;
 };
 
 TEST(FlagSetParse, ReadsLongShortAndGroupedOptionsMixedWithWords) {
@@ -63,25 +63,25 @@ TEST(FlagSetParse, ReadsLongShortAndGroupedOptionsMixedWithWords) {
   };
   for (const ParseCase& c : cases) {
     Options o;
-    const base::Result<Words> r = o.flags.Parse(c.args);
-    ASSERT_FALSE(r.error) << ::testing::PrintToString(c.args) << ": " << r.error->message;
-    EXPECT_EQ(r.value, c.positional) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(o.toggle, c.toggle) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(o.flags.GetBool("verbose").value, c.verbose) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(o.flags.GetInt("account").value, c.account) << ::testing::PrintToString(c.args);
+    const base::Result<Words> r = o.Flags.Parse(c.Args);
+    ASSERT_FALSE(r.Error) << ::testing::PrintToString(c.Args) << ": " << r.Error->Message;
+    EXPECT_EQ(r.Value, c.Positional) << ::testing::PrintToString(c.Args);
+    EXPECT_EQ(o.Toggle, c.Toggle) << ::testing::PrintToString(c.Args);
+    EXPECT_EQ(o.Flags.GetBool("verbose").Value, c.Verbose) << ::testing::PrintToString(c.Args);
+    EXPECT_EQ(o.Flags.GetInt("account").Value, c.Account) << ::testing::PrintToString(c.Args);
   }
 }
 
 TEST(FlagSetParse, MarksOnlyTheOptionsGiven) {
   Options o;
-  ASSERT_FALSE(o.flags.Parse({"--account", "2820"}).error);
-  EXPECT_TRUE(o.flags.Lookup("account")->Changed);
-  EXPECT_FALSE(o.flags.Lookup("toggle")->Changed);
+  ASSERT_FALSE(o.Flags.Parse({"--account", "2820"}).Error);
+  EXPECT_TRUE(o.Flags.Lookup("account")->Changed);
+  EXPECT_FALSE(o.Flags.Lookup("toggle")->Changed);
 }
 
 struct ErrorCase {
-  List args;
-  std::string message;
+  List Args;
+  std::string Message;
 };
 
 TEST(FlagSetParse, ReportsTheFirstBadWord) {
@@ -117,22 +117,22 @@ TEST(FlagSetParse, ReportsTheFirstBadWord) {
   };
   for (const ErrorCase& c : cases) {
     Options o;
-    const base::Result<Words> r = o.flags.Parse(c.args);
-    ASSERT_TRUE(r.error) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(r.error->message, c.message);
+    const base::Result<Words> r = o.Flags.Parse(c.Args);
+    ASSERT_TRUE(r.Error) << ::testing::PrintToString(c.Args);
+    EXPECT_EQ(r.Error->Message, c.Message);
   }
 }
 
 TEST(FlagSetParse, WordsAfterDoubleDashAreNeverOptions) {
   Options o;
-  const base::Result<Words> r = o.flags.Parse({"--", "---bad", "--nosuch"});
-  ASSERT_FALSE(r.error);
-  EXPECT_EQ(r.value, (List{"---bad", "--nosuch"}));
+  const base::Result<Words> r = o.Flags.Parse({"--", "---bad", "--nosuch"});
+  ASSERT_FALSE(r.Error);
+  EXPECT_EQ(r.Value, (List{"---bad", "--nosuch"}));
 }
 
 struct ListCase {
-  List args;
-  List back;
+  List Args;
+  List Back;
 };
 
 // The list is read back through its text form "[a,b]", which loses two
@@ -159,53 +159,53 @@ TEST(FlagSetGetStringArray, ReadsBackThroughTheTextForm) {
   };
   for (const ListCase& c : cases) {
     Options o;
-    ASSERT_FALSE(o.flags.Parse(c.args).error);
-    const base::Result<List> r = o.flags.GetStringArray("unit");
-    EXPECT_FALSE(r.error) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(r.value, c.back) << ::testing::PrintToString(c.args);
+    ASSERT_FALSE(o.Flags.Parse(c.Args).Error);
+    const base::Result<List> r = o.Flags.GetStringArray("unit");
+    EXPECT_FALSE(r.Error) << ::testing::PrintToString(c.Args);
+    EXPECT_EQ(r.Value, c.Back) << ::testing::PrintToString(c.Args);
   }
 }
 
 TEST(FlagSetGet, FailsForAnUndeclaredNameOrAnotherKind) {
   Options o;
-  ASSERT_FALSE(o.flags.Parse({"--unit", "a", "--account", "7"}).error);
+  ASSERT_FALSE(o.Flags.Parse({"--unit", "a", "--account", "7"}).Error);
 
-  const base::Result<List> missing = o.flags.GetStringArray("units");
-  ASSERT_TRUE(missing.error);
-  EXPECT_EQ(missing.error->message, "flag accessed but not defined: units");
-  EXPECT_TRUE(missing.value.empty());
+  const base::Result<List> missing = o.Flags.GetStringArray("units");
+  ASSERT_TRUE(missing.Error);
+  EXPECT_EQ(missing.Error->Message, "flag accessed but not defined: units");
+  EXPECT_TRUE(missing.Value.empty());
 
-  const base::Result<List> not_list = o.flags.GetStringArray("account");
-  ASSERT_TRUE(not_list.error);
-  EXPECT_EQ(not_list.error->message, "trying to get stringArray value of flag of type int");
-  EXPECT_TRUE(not_list.value.empty());
+  const base::Result<List> not_list = o.Flags.GetStringArray("account");
+  ASSERT_TRUE(not_list.Error);
+  EXPECT_EQ(not_list.Error->Message, "trying to get stringArray value of flag of type int");
+  EXPECT_TRUE(not_list.Value.empty());
 
-  const base::Result<int64_t> not_int = o.flags.GetInt("unit");
-  ASSERT_TRUE(not_int.error);
-  EXPECT_EQ(not_int.error->message, "trying to get int value of flag of type stringArray");
-  EXPECT_EQ(not_int.value, 0);
+  const base::Result<int64_t> not_int = o.Flags.GetInt("unit");
+  ASSERT_TRUE(not_int.Error);
+  EXPECT_EQ(not_int.Error->Message, "trying to get int value of flag of type stringArray");
+  EXPECT_EQ(not_int.Value, 0);
 
-  const base::Result<int64_t> no_int = o.flags.GetInt("acount");
-  ASSERT_TRUE(no_int.error);
-  EXPECT_EQ(no_int.error->message, "flag accessed but not defined: acount");
-  EXPECT_EQ(no_int.value, 0);
+  const base::Result<int64_t> no_int = o.Flags.GetInt("acount");
+  ASSERT_TRUE(no_int.Error);
+  EXPECT_EQ(no_int.Error->Message, "flag accessed but not defined: acount");
+  EXPECT_EQ(no_int.Value, 0);
 
-  EXPECT_EQ(o.flags.GetBool("account").error->message, "trying to get bool value of flag of type int");
+  EXPECT_EQ(o.Flags.GetBool("account").Error->Message, "trying to get bool value of flag of type int");
 }
 
 TEST(FlagSetDeclare, TakesTheDefaultsTextFormAtDeclaration) {
   Options o;
-  EXPECT_EQ(o.flags.Lookup("unit")->DefValue, "[]");
-  EXPECT_EQ(o.flags.Lookup("account")->DefValue, "2820");
-  EXPECT_EQ(o.flags.Lookup("toggle")->DefValue, "false");
-  ASSERT_FALSE(o.flags.Parse({"--account", "1"}).error);
-  EXPECT_EQ(o.flags.Lookup("account")->DefValue, "2820");
+  EXPECT_EQ(o.Flags.Lookup("unit")->DefValue, "[]");
+  EXPECT_EQ(o.Flags.Lookup("account")->DefValue, "2820");
+  EXPECT_EQ(o.Flags.Lookup("toggle")->DefValue, "false");
+  ASSERT_FALSE(o.Flags.Parse({"--account", "1"}).Error);
+  EXPECT_EQ(o.Flags.Lookup("account")->DefValue, "2820");
 }
 
 TEST(FlagSetDeclare, RefusesANameOrShorthandTwice) {
   Options o;
-  EXPECT_THROW(o.flags.BoolP("toggle", "", false, ""), std::logic_error);
-  EXPECT_THROW(o.flags.BoolP("other", "t", false, ""), std::logic_error);
+  EXPECT_THROW(o.Flags.BoolP("toggle", "", false, ""), std::logic_error);
+  EXPECT_THROW(o.Flags.BoolP("other", "t", false, ""), std::logic_error);
 }
 
 }  // namespace

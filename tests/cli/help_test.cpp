@@ -16,12 +16,12 @@ Command& sub(Command& parent, std::size_t i) { return *parent.Commands().at(i); 
 // once Execute has added help and completion, in execute_test.cpp.
 TEST(HelpText, RootShowsItsDescriptionTrimmedThenItsUsage) {
   testing::Tree t;
-  EXPECT_EQ(HelpText(t.root), "App does things.\nSecond line.\n\n" + UsageText(t.root));
+  EXPECT_EQ(HelpText(t.Root), "App does things.\nSecond line.\n\n" + UsageText(t.Root));
 }
 
 TEST(HelpText, RunnableCommandShowsItsFullUseLine) {
   testing::Tree t;
-  EXPECT_EQ(HelpText(sub(t.root, 0)),
+  EXPECT_EQ(HelpText(sub(t.Root, 0)),
             "Run a file\n"
             "\n"
             "Usage:\n"
@@ -34,7 +34,7 @@ TEST(HelpText, RunnableCommandShowsItsFullUseLine) {
 
 TEST(HelpText, GroupWithoutHandlerOrFlags) {
   testing::Tree t;
-  EXPECT_EQ(HelpText(sub(t.root, 1)),
+  EXPECT_EQ(HelpText(sub(t.Root, 1)),
             "Serve things\n"
             "\n"
             "Usage:\n"
@@ -44,12 +44,12 @@ TEST(HelpText, GroupWithoutHandlerOrFlags) {
             "  web         Serve the web\n"
             "\n"
             "Use \"app serve [command] --help\" for more information about a command.\n");
-  EXPECT_EQ(HelpText(sub(sub(t.root, 1), 0)), "Serve the web\n\nUsage:\n  app serve web\n");
+  EXPECT_EQ(HelpText(sub(sub(t.Root, 1), 0)), "Serve the web\n\nUsage:\n  app serve web\n");
 }
 
 TEST(HelpText, CommandThatCanDoNothingShowsItsDescriptionOnly) {
   testing::Tree t;
-  EXPECT_EQ(HelpText(sub(t.root, 2)), "Does nothing\n\n");
+  EXPECT_EQ(HelpText(sub(t.Root, 2)), "Does nothing\n\n");
   Command bare("bare");
   EXPECT_EQ(HelpText(bare), "");
   bare.Long = " \n\t ";
@@ -58,12 +58,12 @@ TEST(HelpText, CommandThatCanDoNothingShowsItsDescriptionOnly) {
 
 TEST(UsageText, PadsNamesToTheLongestSubcommandHiddenOnesIncluded) {
   testing::Tree t;
-  sub(t.root, 3).Use = "secret-and-hidden";  // 17 characters, never listed
+  sub(t.Root, 3).Use = "secret-and-hidden";  // 17 characters, never listed
   auto help = std::make_unique<Command>("help [command]", "Help about any command");
   help->IsHelpCommand = true;
   help->Run = [](Command&, const Words&, const Streams&) -> base::MaybeError { return std::nullopt; };
-  t.root.AddCommand(std::move(help));
-  EXPECT_EQ(UsageText(t.root),
+  t.Root.AddCommand(std::move(help));
+  EXPECT_EQ(UsageText(t.Root),
             "Usage:\n"
             "  app [command]\n"
             "\n"

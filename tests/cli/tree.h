@@ -16,10 +16,10 @@ namespace cli::testing {
 
 // What the handler of "run" saw.
 struct RunCall {
-  bool called = false;
-  Words args;
-  std::vector<std::string> units;
-  int64_t count = 0;
+  bool Called = false;
+  Words Args;
+  std::vector<std::string> Units;
+  int64_t Count = 0;
 };
 
 // app                 root, --toggle/-t, no handler
@@ -29,48 +29,48 @@ struct RunCall {
 // ├── stub            neither handler nor subcommands: never available
 // └── secret          hidden, handler
 struct Tree {
-  bool toggle = false;
-  RunCall call;
-  Command root{"app", "An app", "App does things.\nSecond line.  \n"};
+  bool Toggle = false;
+  RunCall Call;
+  Command Root{"app", "An app", "App does things.\nSecond line.  \n"};
 
   Tree() {
-    root.Flags().BoolVarP(&toggle, "toggle", "t", false, "Help message for toggle");
+    Root.Flags().BoolVarP(&Toggle, "toggle", "t", false, "Help message for toggle");
 
     auto run = std::make_unique<Command>("run [file]", "Run a file");
     run->Args = ExactArgs(1);
     run->Flags().StringArray("unit", {""}, "Units to keep");
     run->Flags().Int("count", 3, "How many");
     run->Run = [this](Command& cmd, const Words& args, const Streams& io) -> base::MaybeError {
-      call.called = true;
-      call.args = args;
-      call.units = cmd.Flags().GetStringArray("unit").value;
-      call.count = cmd.Flags().GetInt("count").value;
+      Call.Called = true;
+      Call.Args = args;
+      Call.Units = cmd.Flags().GetStringArray("unit").Value;
+      Call.Count = cmd.Flags().GetInt("count").Value;
       io.Out << "ran " << args.at(0) << "\n";
       if (args.at(0) == "fail") return base::Fail("it failed");
       return std::nullopt;
     };
-    root.AddCommand(std::move(run));
+    Root.AddCommand(std::move(run));
 
     auto serve = std::make_unique<Command>("serve", "Serve things");
     auto web = std::make_unique<Command>("web", "Serve the web");
     web->Run = [](Command&, const Words&, const Streams&) -> base::MaybeError { return std::nullopt; };
     serve->AddCommand(std::move(web));
-    root.AddCommand(std::move(serve));
+    Root.AddCommand(std::move(serve));
 
-    root.AddCommand(std::make_unique<Command>("stub", "Does nothing"));
+    Root.AddCommand(std::make_unique<Command>("stub", "Does nothing"));
 
     auto secret = std::make_unique<Command>("secret", "Hidden one");
     secret->Hidden = true;
     secret->Run = [](Command&, const Words&, const Streams&) -> base::MaybeError { return std::nullopt; };
-    root.AddCommand(std::move(secret));
+    Root.AddCommand(std::move(secret));
   }
 };
 
 // What one execution wrote, and whether it ended with an error.
 struct Outcome {
-  std::string out;
-  std::string err;
-  bool failed;
+  std::string Out;
+  std::string Err;
+  bool Failed;
 };
 
 inline Outcome ExecuteCapturing(Command& root, const Words& args) {

@@ -10,8 +10,8 @@ namespace cli {
 namespace {
 
 struct IntCase {
-  std::string in;
-  int64_t want;
+  std::string In;
+  int64_t Want;
 };
 
 TEST(ParseInt64, AcceptsEveryPrefixSignAndSeparator) {
@@ -39,15 +39,15 @@ TEST(ParseInt64, AcceptsEveryPrefixSignAndSeparator) {
       {"-0x8000000000000000", std::numeric_limits<int64_t>::min()},
   };
   for (const IntCase& c : cases) {
-    const base::Result<int64_t> r = ParseInt64(c.in);
-    EXPECT_FALSE(r.error) << c.in << ": " << r.error->message;
-    EXPECT_EQ(r.value, c.want) << c.in;
+    const base::Result<int64_t> r = ParseInt64(c.In);
+    EXPECT_FALSE(r.Error) << c.In << ": " << r.Error->Message;
+    EXPECT_EQ(r.Value, c.Want) << c.In;
   }
 }
 
 struct BadCase {
-  std::string in;
-  std::string reason;
+  std::string In;
+  std::string Reason;
 };
 
 TEST(ParseInt64, RejectsBadSyntaxAndOutOfRangeWithTheValueQuoted) {
@@ -78,28 +78,28 @@ TEST(ParseInt64, RejectsBadSyntaxAndOutOfRangeWithTheValueQuoted) {
       {"99999999999999999999x", R"(parsing "99999999999999999999x": value out of range)"},
   };
   for (const BadCase& c : cases) {
-    const base::Result<int64_t> r = ParseInt64(c.in);
-    ASSERT_TRUE(r.error) << c.in;
-    EXPECT_EQ(r.error->message, c.reason);
-    EXPECT_EQ(r.value, 0) << c.in;
+    const base::Result<int64_t> r = ParseInt64(c.In);
+    ASSERT_TRUE(r.Error) << c.In;
+    EXPECT_EQ(r.Error->Message, c.Reason);
+    EXPECT_EQ(r.Value, 0) << c.In;
   }
 }
 
 TEST(ParseBool, ReadsExactlyTheTwelveWords) {
   for (const char* w : {"1", "t", "T", "TRUE", "true", "True"}) {
     const base::Result<bool> r = ParseBool(w);
-    EXPECT_FALSE(r.error) << w;
-    EXPECT_TRUE(r.value) << w;
+    EXPECT_FALSE(r.Error) << w;
+    EXPECT_TRUE(r.Value) << w;
   }
   for (const char* w : {"0", "f", "F", "FALSE", "false", "False"}) {
     const base::Result<bool> r = ParseBool(w);
-    EXPECT_FALSE(r.error) << w;
-    EXPECT_FALSE(r.value) << w;
+    EXPECT_FALSE(r.Error) << w;
+    EXPECT_FALSE(r.Value) << w;
   }
   for (const char* w : {"", "yes", "no", "tRUE", "on", "2", " true", "truee"}) {
     const base::Result<bool> r = ParseBool(w);
-    ASSERT_TRUE(r.error) << w;
-    EXPECT_EQ(r.error->message, "parsing \"" + std::string(w) + "\": invalid syntax");
+    ASSERT_TRUE(r.Error) << w;
+    EXPECT_EQ(r.Error->Message, "parsing \"" + std::string(w) + "\": invalid syntax");
   }
 }
 

@@ -11,8 +11,8 @@ namespace {
 
 TEST(AppendAmount, UnitsPointTwoDigits) {
   const struct {
-    int64_t hundredths;
-    const char* want;
+    int64_t Hundredths;
+    const char* Want;
   } cases[] = {
       {0, "0.00"},
       {7, "0.07"},
@@ -27,8 +27,8 @@ TEST(AppendAmount, UnitsPointTwoDigits) {
   };
   for (const auto& c : cases) {
     std::string out = "x";
-    cmd::AppendAmount(out, c.hundredths);
-    EXPECT_EQ(out, std::string("x") + c.want) << c.hundredths;
+    cmd::AppendAmount(out, c.Hundredths);
+    EXPECT_EQ(out, std::string("x") + c.Want) << c.Hundredths;
   }
 }
 

@@ -65,18 +65,18 @@ std::vector<std::string> logLines(const std::string& err) {
 }
 
 struct Outcome {
-  base::MaybeError error;
-  std::string out;
-  std::string err;
+  base::MaybeError Error;
+  std::string Out;
+  std::string Err;
 };
 
 Outcome run(const std::string& path, const std::vector<std::string>& units, int64_t account = 2820) {
   StderrToFile capture;
   std::ostringstream out;
   Outcome r;
-  r.error = cmd::RunOutlayReport(path, units, account, out);
-  r.out = out.str();
-  r.err = capture.Text();
+  r.Error = cmd::RunOutlayReport(path, units, account, out);
+  r.Out = out.str();
+  r.Err = capture.Text();
   return r;
 }
 
@@ -113,10 +113,10 @@ const char* const kSales =
 
 TEST(RunOutlayReport, UnitFilterIsByteExactOnTheKey) {
   const struct {
-    const char* name;
-    std::vector<std::string> units;
-    std::string want;
-    std::vector<std::string> warnings;  // log lines without date and time
+    const char* Name;
+    std::vector<std::string> Units;
+    std::string Want;
+    std::vector<std::string> Warnings;  // log lines without date and time
   } cases[] = {
       // Units in ascending key order; the settled unit lager has no heading.
       {"all", {}, std::string(kEmptyUnit) + kEkonomi + kSales, {}},
@@ -132,33 +132,33 @@ TEST(RunOutlayReport, UnitFilterIsByteExactOnTheKey) {
         " WARN unit not in account unit=Lager account=2820"}},
   };
   for (const auto& c : cases) {
-    const Outcome r = run(data("report-units.csv"), c.units);
-    EXPECT_FALSE(r.error) << c.name;
-    EXPECT_EQ(r.out, c.want) << c.name;
-    EXPECT_EQ(logLines(r.err), c.warnings) << c.name;
+    const Outcome r = run(data("report-units.csv"), c.Units);
+    EXPECT_FALSE(r.Error) << c.Name;
+    EXPECT_EQ(r.Out, c.Want) << c.Name;
+    EXPECT_EQ(logLines(r.Err), c.Warnings) << c.Name;
   }
 }
 
 TEST(RunOutlayReport, EmptyUnitIsToldMissingOnlyBesideAnotherValue) {
   // two_blocks.csv has no line with an empty unit cell in account 2820.
   const Outcome beside = run(data("report-two-blocks.csv"), {"", "sales"});
-  EXPECT_EQ(logLines(beside.err),
+  EXPECT_EQ(logLines(beside.Err),
             std::vector<std::string>{R"( WARN unit not in account unit="" account=2820)"});
   // Alone, an empty value reads back as no value: every unit, nothing told.
-  EXPECT_EQ(run(data("report-two-blocks.csv"), {}).err, "");
+  EXPECT_EQ(run(data("report-two-blocks.csv"), {}).Err, "");
 }
 
 TEST(RunOutlayReport, EverythingSettledPrintsNothing) {
   const Outcome r = run(data("report-settled.csv"), {});
-  EXPECT_FALSE(r.error);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(r.Error);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "");
 }
 
 TEST(RunOutlayReport, EveryBlockOfTheAccountIsNettedByItself) {
   const struct {
-    int64_t account;
-    std::string want;
+    int64_t Account;
+    std::string Want;
   } cases[] = {
       // A71 names A10 of the first block, which it cannot reach.
       {2820,
@@ -189,15 +189,15 @@ TEST(RunOutlayReport, EveryBlockOfTheAccountIsNettedByItself) {
       {0, ""},
   };
   for (const auto& c : cases) {
-    const Outcome r = run(data("report-two-blocks.csv"), {}, c.account);
-    EXPECT_FALSE(r.error) << c.account;
-    EXPECT_EQ(r.out, c.want) << c.account;
+    const Outcome r = run(data("report-two-blocks.csv"), {}, c.Account);
+    EXPECT_FALSE(r.Error) << c.Account;
+    EXPECT_EQ(r.Out, c.Want) << c.Account;
     // An account no block carries is told, units or not.
     const std::vector<std::string> missing = {" WARN account not in export account=" +
-                                              std::to_string(c.account)};
-    EXPECT_EQ(logLines(r.err), c.want.empty() ? missing : std::vector<std::string>{}) << c.account;
-    if (c.want.empty()) {
-      EXPECT_EQ(logLines(run(data("report-two-blocks.csv"), {"x"}, c.account).err), missing);
+                                              std::to_string(c.Account)};
+    EXPECT_EQ(logLines(r.Err), c.Want.empty() ? missing : std::vector<std::string>{}) << c.Account;
+    if (c.Want.empty()) {
+      EXPECT_EQ(logLines(run(data("report-two-blocks.csv"), {"x"}, c.Account).Err), missing);
     }
   }
 }
@@ -207,7 +207,7 @@ TEST(RunOutlayReport, EveryBlockOfTheAccountIsNettedByItself) {
 class WatchingBuf : public std::stringbuf {
  public:
   explicit WatchingBuf(const StderrToFile& err) : err_(err) {}
-  long stderr_at_first_write = -1;
+  long StderrAtFirstWrite = -1;
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -221,7 +221,7 @@ class WatchingBuf : public std::stringbuf {
 
  private:
   void note() {
-    if (stderr_at_first_write < 0) stderr_at_first_write = err_.Size();
+    if (StderrAtFirstWrite < 0) StderrAtFirstWrite = err_.Size();
   }
   const StderrToFile& err_;
 };
@@ -230,9 +230,9 @@ class WatchingBuf : public std::stringbuf {
 // units not found: all of them before the report's first byte.
 TEST(RunOutlayReport, DiagnosticsComeInOrderBeforeTheReport) {
   const struct {
-    const char* file;
-    std::vector<std::string> units;
-    std::vector<std::string> want;  // log lines without date and time
+    const char* File;
+    std::vector<std::string> Units;
+    std::vector<std::string> Want;  // log lines without date and time
   } cases[] = {
       {"report-malformed.csv", {},
        {R"( ERROR construct bookeeping account err="parse integer: parsing \"Konto\": invalid syntax")"}},
@@ -247,8 +247,8 @@ TEST(RunOutlayReport, DiagnosticsComeInOrderBeforeTheReport) {
     StderrToFile capture;
     WatchingBuf buf(capture);
     std::ostream out(&buf);
-    const base::MaybeError error = cmd::RunOutlayReport(data(c.file), c.units, 2820, out);
-    EXPECT_FALSE(error) << c.file;
+    const base::MaybeError error = cmd::RunOutlayReport(data(c.File), c.Units, 2820, out);
+    EXPECT_FALSE(error) << c.File;
     EXPECT_EQ(buf.str(),
               "----- Faulty verifications in sales -----\n"
               "A10 - Hotel Stockholm\n"
@@ -256,26 +256,26 @@ TEST(RunOutlayReport, DiagnosticsComeInOrderBeforeTheReport) {
               "kredit left: 450.00\n"
               "\n"
               "\n")
-        << c.file;
+        << c.File;
     const std::string err = capture.Text();
-    EXPECT_EQ(logLines(err), c.want) << c.file;
-    EXPECT_EQ(buf.stderr_at_first_write, static_cast<long>(err.size())) << c.file;
+    EXPECT_EQ(logLines(err), c.Want) << c.File;
+    EXPECT_EQ(buf.StderrAtFirstWrite, static_cast<long>(err.size())) << c.File;
   }
 }
 
 TEST(RunOutlayReport, LoadFailureIsLoggedAndReturnedUnchanged) {
   const std::string missing = data("no-such-export.csv");
   const Outcome r = run(missing, {});
-  ASSERT_TRUE(r.error);
-  EXPECT_EQ(r.error->message, "open " + missing + ": no such file or directory");
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(logLines(r.err), std::vector<std::string>{" ERROR load sheet failed err=" + text::Quote(r.error->message)});
+  ASSERT_TRUE(r.Error);
+  EXPECT_EQ(r.Error->Message, "open " + missing + ": no such file or directory");
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(logLines(r.Err), std::vector<std::string>{" ERROR load sheet failed err=" + text::Quote(r.Error->Message)});
 
   const Outcome dir = run(TALLYFOX_TEST_DATA, {});
-  ASSERT_TRUE(dir.error);
-  EXPECT_EQ(dir.error->message, "read " + std::string(TALLYFOX_TEST_DATA) + ": is a directory");
-  EXPECT_EQ(dir.out, "");
-  EXPECT_EQ(logLines(dir.err), std::vector<std::string>{" ERROR load sheet failed err=" + text::Quote(dir.error->message)});
+  ASSERT_TRUE(dir.Error);
+  EXPECT_EQ(dir.Error->Message, "read " + std::string(TALLYFOX_TEST_DATA) + ": is a directory");
+  EXPECT_EQ(dir.Out, "");
+  EXPECT_EQ(logLines(dir.Err), std::vector<std::string>{" ERROR load sheet failed err=" + text::Quote(dir.Error->Message)});
 }
 
 }  // namespace

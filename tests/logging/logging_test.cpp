@@ -25,8 +25,8 @@ std::tm FixedTime() {
 const char kPrefix[] = "2026/03/07 09:05:03 ERROR construct bookeeping account err=";
 
 struct Case {
-  std::string err;
-  std::string want;  // what follows "err="
+  std::string Err;
+  std::string Want;  // what follows "err="
 };
 
 TEST(FormatErrorLine, ZeroFilledDateAndTime) {
@@ -74,9 +74,9 @@ TEST(FormatErrorLine, QuotesTheValueOnlyWhenNeeded) {
       {"parsing \"L\xF6n\": x", R"("parsing \"L\xf6n\": x")"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(logging::FormatErrorLine(FixedTime(), "construct bookeeping account", c.err),
-              kPrefix + c.want + "\n")
-        << c.err;
+    EXPECT_EQ(logging::FormatErrorLine(FixedTime(), "construct bookeeping account", c.Err),
+              kPrefix + c.Want + "\n")
+        << c.Err;
   }
 }
 

@@ -24,10 +24,10 @@ types::LedgerAccountRow line(types::Verification v, int64_t debet, int64_t kredi
 
 TEST(ValidateOutlays, KeysAreTextFormsWhateverTheSeries) {
   struct Case {
-    const char* name;
-    types::Verification outlay;
-    types::Verification named;  // by the settling line b5
-    bool settled;
+    const char* Name;
+    types::Verification Outlay;
+    types::Verification Named;  // by the settling line b5
+    bool Settled;
   } cases[] = {
       {"one letter", {"A", 123}, {"A", 123}, true},
       {"other number", {"A", 12}, {"A", 123}, false},
@@ -38,17 +38,17 @@ TEST(ValidateOutlays, KeysAreTextFormsWhateverTheSeries) {
       {"two-letter series, other text", {"AB", 1}, {"A", 1}, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     types::LedgerAccount acc{"Utlägg", 2820, {}};
-    acc.Rows = {line(c.outlay, 0, 10000), line({"b", 5}, 10000, 0, {c.named})};
+    acc.Rows = {line(c.Outlay, 0, 10000), line({"b", 5}, 10000, 0, {c.Named})};
     const process::Validation got = process::ValidateOutlays(acc);
-    EXPECT_EQ(got.ok, c.settled);
-    if (!c.settled) {
+    EXPECT_EQ(got.Ok, c.Settled);
+    if (!c.Settled) {
       // The outlay and the settling line's own debit stay; the outlay
       // first, as its series sorts before "b".
-      ASSERT_EQ(got.faults.size(), 2u);
-      EXPECT_EQ(got.faults[0].Row.Verification, c.outlay);
-      EXPECT_EQ(got.faults[1].Row.Verification, (types::Verification{"b", 5}));
+      ASSERT_EQ(got.Faults.size(), 2u);
+      EXPECT_EQ(got.Faults[0].Row.Verification, c.Outlay);
+      EXPECT_EQ(got.Faults[1].Row.Verification, (types::Verification{"b", 5}));
     }
   }
 }

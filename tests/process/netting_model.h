@@ -67,15 +67,15 @@ inline process::Validation MakeValidation(
   process::Validation out;
   std::vector<std::size_t> first;
   for (const auto& [row, by] : faults) {
-    first.push_back(out.runs.size());
-    for (const types::Verification& v : by) out.runs.push_back({v, 1});
+    first.push_back(out.Runs.size());
+    for (const types::Verification& v : by) out.Runs.push_back({v, 1});
   }
-  first.push_back(out.runs.size());
+  first.push_back(out.Runs.size());
   for (std::size_t i = 0; i < faults.size(); ++i) {
-    const std::span<const process::ContributorRun> runs(out.runs.data() + first[i], first[i + 1] - first[i]);
-    out.faults.push_back({faults[i].first, process::Contributors(runs)});
+    const std::span<const process::ContributorRun> runs(out.Runs.data() + first[i], first[i + 1] - first[i]);
+    out.Faults.push_back({faults[i].first, process::Contributors(runs)});
   }
-  out.ok = out.faults.empty();
+  out.Ok = out.Faults.empty();
   return out;
 }
 

@@ -29,12 +29,12 @@ using netting_model::kMin;
 
 // One line of a test account; the other fields follow from its position.
 struct Line {
-  std::string series;
-  int64_t number;
-  int64_t debet;
-  int64_t kredit;
-  std::vector<types::Verification> names;  // LinkedVerifications
-  std::optional<std::string> unit;
+  std::string Series;
+  int64_t Number;
+  int64_t Debet;
+  int64_t Kredit;
+  std::vector<types::Verification> Names;  // LinkedVerifications
+  std::optional<std::string> Unit;
 };
 
 // Every line gets its own date, description and project, so a result that
@@ -44,14 +44,14 @@ types::LedgerAccount build(const std::vector<Line>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& l = lines[i];
     types::LedgerAccountRow r;
-    r.Verification = {l.series, l.number};
+    r.Verification = {l.Series, l.Number};
     r.Date = {2026, static_cast<int>(i % 12) + 1, static_cast<int>(i % 28) + 1};
     r.Description = kept(std::string("line ").append(std::to_string(i)));
     r.Project = kept(std::string("P").append(std::to_string(i)));
-    r.OrganizationUnit = l.unit ? types::OptionalText(kept(*l.unit)) : types::OptionalText();
-    r.LinkedVerifications = kept(l.names);
-    r.Debet = l.debet;
-    r.Kredit = l.kredit;
+    r.OrganizationUnit = l.Unit ? types::OptionalText(kept(*l.Unit)) : types::OptionalText();
+    r.LinkedVerifications = kept(l.Names);
+    r.Debet = l.Debet;
+    r.Kredit = l.Kredit;
     acc.Rows.push_back(r);
   }
   return acc;
@@ -89,16 +89,16 @@ std::string show(const std::vector<types::Verification>& vs) {
 std::string show(const std::vector<Line>& lines) {
   std::ostringstream os;
   for (const Line& l : lines) {
-    os << "    {" << text::Quote(l.series) << ", " << show(l.number) << ", " << show(l.debet) << ", " << show(l.kredit)
-       << ", " << show(l.names) << ", " << (l.unit ? text::Quote(*l.unit) : std::string("std::nullopt")) << "},\n";
+    os << "    {" << text::Quote(l.Series) << ", " << show(l.Number) << ", " << show(l.Debet) << ", " << show(l.Kredit)
+       << ", " << show(l.Names) << ", " << (l.Unit ? text::Quote(*l.Unit) : std::string("std::nullopt")) << "},\n";
   }
   return os.str();
 }
 
 std::string show(const process::Validation& v) {
   std::ostringstream os;
-  os << "  ok=" << v.ok << "\n";
-  for (const process::FaultyOutlay& f : v.faults) {
+  os << "  ok=" << v.Ok << "\n";
+  for (const process::FaultyOutlay& f : v.Faults) {
     os << "  " << show(f.Row.Verification) << " debet=" << show(f.Row.Debet) << " kredit=" << show(f.Row.Kredit)
        << " fields of " << text::Quote(f.Row.Description) << " by " << show(f.ContributingVerifications.ToVector())
        << "\n";
@@ -131,23 +131,23 @@ class Generator {
     // often, which keeps many seeds quick.
     std::vector<Line> lines(1 + below(chance(75) ? 12 : 40));
     for (Line& l : lines) {
-      l.series = series[below(series.size())];
-      l.number = number(top);
+      l.Series = series[below(series.size())];
+      l.Number = number(top);
       const uint64_t sides = below(10);
       if (sides < 4) {
-        l.debet = amount();
-        l.kredit = 0;
+        l.Debet = amount();
+        l.Kredit = 0;
       } else if (sides < 8) {
-        l.debet = 0;
-        l.kredit = amount();
+        l.Debet = 0;
+        l.Kredit = amount();
       } else if (sides < 9) {
-        l.debet = amount();
-        l.kredit = amount();
+        l.Debet = amount();
+        l.Kredit = amount();
       } else {
-        l.debet = 0;
-        l.kredit = 0;
+        l.Debet = 0;
+        l.Kredit = 0;
       }
-      l.unit = unit();
+      l.Unit = unit();
     }
     // References: to other lines, to the line itself, to keys without a
     // line; sometimes the same one twice.
@@ -158,14 +158,14 @@ class Generator {
         const uint64_t kind = below(100);
         if (kind < 55) {
           const Line& other = lines[below(lines.size())];
-          l.names.push_back({other.series, other.number});
+          l.Names.push_back({other.Series, other.Number});
         } else if (kind < 70) {
-          l.names.push_back({l.series, l.number});
-        } else if (kind < 80 && !l.names.empty()) {
-          l.names.push_back(l.names.back());
+          l.Names.push_back({l.Series, l.Number});
+        } else if (kind < 80 && !l.Names.empty()) {
+          l.Names.push_back(l.Names.back());
         } else {
           const std::vector<std::string> far = {"A", "B", "a", "t", "A1", ""};
-          l.names.push_back({far[below(far.size())], number(top + 4)});
+          l.Names.push_back({far[below(far.size())], number(top + 4)});
         }
       }
     }
@@ -229,7 +229,7 @@ TEST(NettingModelTest, RandomAccountsNetAsTheModel) {
     const process::Validation got = process::ValidateOutlays(acc);
     const process::Validation want = netting_model::ValidateOutlays(acc);
     ASSERT_EQ(acc, before) << "seed " << seed << " changed the account:\n" << show(lines);
-    ASSERT_TRUE(got.faults == want.faults && got.ok == want.ok) << "seed " << seed << ", lines:\n"
+    ASSERT_TRUE(got.Faults == want.Faults && got.Ok == want.Ok) << "seed " << seed << ", lines:\n"
                                                                 << show(lines) << "implementation:\n"
                                                                 << show(got) << "model:\n"
                                                                 << show(want);
@@ -239,19 +239,19 @@ TEST(NettingModelTest, RandomAccountsNetAsTheModel) {
 // One expected fault: the line whose fields it carries, the amounts left
 // and the contributors.
 struct Fault {
-  std::size_t from;
-  int64_t debet;
-  int64_t kredit;
-  std::vector<types::Verification> by;
+  std::size_t From;
+  int64_t Debet;
+  int64_t Kredit;
+  std::vector<types::Verification> By;
 };
 
 struct Case {
-  const char* name;
-  std::vector<Line> lines;
-  std::vector<Fault> want;  // in the order ValidateOutlays returns them
+  const char* Name;
+  std::vector<Line> Lines;
+  std::vector<Fault> Want;  // in the order ValidateOutlays returns them
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
 const Case kCases[] = {
     // A1 with 2 and A with 12 are both A12. A is the lower series, so A12
@@ -291,27 +291,27 @@ class FixedNettingTest : public testing::TestWithParam<Case> {};
 
 TEST_P(FixedNettingTest, ModelAndImplementationGiveTheExpectedFaults) {
   const Case& c = GetParam();
-  const types::LedgerAccount acc = build(c.lines);
+  const types::LedgerAccount acc = build(c.Lines);
   std::vector<std::pair<types::LedgerAccountRow, std::vector<types::Verification>>> faults;
-  for (const Fault& f : c.want) {
-    types::LedgerAccountRow row = acc.Rows[f.from];
-    row.Debet = f.debet;
-    row.Kredit = f.kredit;
-    faults.push_back({row, f.by});
+  for (const Fault& f : c.Want) {
+    types::LedgerAccountRow row = acc.Rows[f.From];
+    row.Debet = f.Debet;
+    row.Kredit = f.Kredit;
+    faults.push_back({row, f.By});
   }
   const process::Validation want = netting_model::MakeValidation(faults);
   const process::Validation model = netting_model::ValidateOutlays(acc);
-  EXPECT_TRUE(model.faults == want.faults && model.ok == want.ok) << "model:\n"
+  EXPECT_TRUE(model.Faults == want.Faults && model.Ok == want.Ok) << "model:\n"
                                                                   << show(model) << "expected:\n"
                                                                   << show(want);
   const process::Validation got = process::ValidateOutlays(acc);
-  EXPECT_TRUE(got.faults == want.faults && got.ok == want.ok) << "implementation:\n"
+  EXPECT_TRUE(got.Faults == want.Faults && got.Ok == want.Ok) << "implementation:\n"
                                                               << show(got) << "expected:\n"
                                                               << show(want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixedNettingTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
 
 // The line's position in the account it came from ("line 7" -> 7).
 std::size_t positionOf(const types::LedgerAccountRow& row) {

@@ -22,41 +22,41 @@ types::Verification ver(const std::string& s) {
 }
 
 struct Line {
-  std::string ver;
-  int64_t debet;
-  int64_t kredit;
-  std::vector<std::string> names;  // LinkedVerifications
+  std::string Ver;
+  int64_t Debet;
+  int64_t Kredit;
+  std::vector<std::string> Names;  // LinkedVerifications
 };
 
 struct Fault {
-  std::size_t from;  // index of the line whose fields the fault carries
-  int64_t debet;
-  int64_t kredit;
-  std::vector<std::string> by;  // ContributingVerifications
+  std::size_t From;  // index of the line whose fields the fault carries
+  int64_t Debet;
+  int64_t Kredit;
+  std::vector<std::string> By;  // ContributingVerifications
 };
 
 struct Case {
-  const char* name;
-  std::vector<Line> lines;  // in file order
-  std::vector<Fault> want;  // ascending by series, then number
+  const char* Name;
+  std::vector<Line> Lines;  // in file order
+  std::vector<Fault> Want;  // ascending by series, then number
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
 types::LedgerAccount account(const std::vector<Line>& lines) {
   types::LedgerAccount acc{"Utlägg anställda", 2820, {}};
   for (std::size_t i = 0; i < lines.size(); ++i) {
     types::LedgerAccountRow r;
-    r.Verification = ver(lines[i].ver);
+    r.Verification = ver(lines[i].Ver);
     r.Date = {2026, 3, static_cast<int>(i % 28) + 1};
     r.Description = testing_kept::kept(std::string("line ").append(std::to_string(i)));
     r.Project = testing_kept::kept(std::string("P").append(std::to_string(i)));
     r.OrganizationUnit = "Lager";
     std::vector<types::Verification> names;
-    for (const std::string& n : lines[i].names) names.push_back(ver(n));
+    for (const std::string& n : lines[i].Names) names.push_back(ver(n));
     r.LinkedVerifications = testing_kept::kept(std::move(names));
-    r.Debet = lines[i].debet;
-    r.Kredit = lines[i].kredit;
+    r.Debet = lines[i].Debet;
+    r.Kredit = lines[i].Kredit;
     acc.Rows.push_back(r);
   }
   return acc;
@@ -153,26 +153,26 @@ class ValidateOutlaysTest : public testing::TestWithParam<Case> {};
 
 TEST_P(ValidateOutlaysTest, LeavesExpectedFaults) {
   const Case& c = GetParam();
-  const types::LedgerAccount acc = account(c.lines);
+  const types::LedgerAccount acc = account(c.Lines);
   const types::LedgerAccount before = acc;
   const process::Validation got = process::ValidateOutlays(acc);
   EXPECT_EQ(acc, before);
-  EXPECT_EQ(got.ok, c.want.empty());
-  ASSERT_EQ(got.faults.size(), c.want.size());
-  for (std::size_t i = 0; i < c.want.size(); ++i) {
-    const Fault& w = c.want[i];
-    types::LedgerAccountRow row = acc.Rows[w.from];
-    row.Debet = w.debet;
-    row.Kredit = w.kredit;
-    EXPECT_EQ(got.faults[i].Row, row) << "fault " << i << ": " << got.faults[i].Row.Verification.String()
-                                      << " " << got.faults[i].Row.Description << " debet "
-                                      << got.faults[i].Row.Debet << " kredit " << got.faults[i].Row.Kredit;
-    EXPECT_EQ(texts(got.faults[i].ContributingVerifications), w.by) << "fault " << i;
+  EXPECT_EQ(got.Ok, c.Want.empty());
+  ASSERT_EQ(got.Faults.size(), c.Want.size());
+  for (std::size_t i = 0; i < c.Want.size(); ++i) {
+    const Fault& w = c.Want[i];
+    types::LedgerAccountRow row = acc.Rows[w.From];
+    row.Debet = w.Debet;
+    row.Kredit = w.Kredit;
+    EXPECT_EQ(got.Faults[i].Row, row) << "fault " << i << ": " << got.Faults[i].Row.Verification.String()
+                                      << " " << got.Faults[i].Row.Description << " debet "
+                                      << got.Faults[i].Row.Debet << " kredit " << got.Faults[i].Row.Kredit;
+    EXPECT_EQ(texts(got.Faults[i].ContributingVerifications), w.By) << "fault " << i;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, ValidateOutlaysTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 
@@ -187,9 +187,9 @@ TEST(ValidateOutlays, RepeatedNamingIsOneRunPerLine) {
       {"A1", 0, 50000, {}}, {"A2", 100, 0, many}, {"A3", 100, 0, {"A1", "A1"}}};
   const types::LedgerAccount acc = account(lines);
   const process::Validation got = process::ValidateOutlays(acc);
-  ASSERT_EQ(got.faults.size(), 1u);
-  const process::Contributors& by = got.faults[0].ContributingVerifications;
-  EXPECT_EQ(got.faults[0].Row.Kredit, 50000 - 200);
+  ASSERT_EQ(got.Faults.size(), 1u);
+  const process::Contributors& by = got.Faults[0].ContributingVerifications;
+  EXPECT_EQ(got.Faults[0].Row.Kredit, 50000 - 200);
   ASSERT_EQ(by.runs().size(), 2u);
   EXPECT_EQ(by.size(), 1002u);
   std::vector<std::string> want(2, "A3");

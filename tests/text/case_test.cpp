@@ -13,8 +13,8 @@ TEST(LowerCaseUtf8, MapsUnicodeAndReplacesBrokenBytes) {
 }
 
 struct Lowered {
-  const char* in;
-  const char* want;
+  const char* In;
+  const char* Want;
 };
 
 TEST(LowerCaseUtf8OrWindows1252, SimpleMappingAndWindows1252ForBytesThatStartNoCharacter) {
@@ -63,7 +63,7 @@ TEST(LowerCaseUtf8OrWindows1252, SimpleMappingAndWindows1252ForBytesThatStartNoC
       {"\xf0\x8e\xa4\x80", "\xf0\x9e\xa4\x80"},
   };
   for (const Lowered& c : cases) {
-    EXPECT_EQ(text::LowerCaseUtf8OrWindows1252(c.in), c.want) << testing::PrintToString(std::string(c.in));
+    EXPECT_EQ(text::LowerCaseUtf8OrWindows1252(c.In), c.Want) << testing::PrintToString(std::string(c.In));
   }
 }
 
@@ -77,9 +77,9 @@ TEST(LowerCaseUtf8OrWindows1252, SecondPassOnlyWhereACharacterWasFormed) {
       {"\xf0\x8e\xa4\x80", "\xf0\x9e\xa4\xa2"},  // U+1E900 becomes U+1E922
   };
   for (const Lowered& c : cases) {
-    const std::string twice = text::LowerCaseUtf8OrWindows1252(text::LowerCaseUtf8OrWindows1252(c.in));
-    EXPECT_EQ(twice, c.want) << testing::PrintToString(std::string(c.in));
-    EXPECT_EQ(text::LowerCaseUtf8OrWindows1252(twice), twice) << testing::PrintToString(std::string(c.in));
+    const std::string twice = text::LowerCaseUtf8OrWindows1252(text::LowerCaseUtf8OrWindows1252(c.In));
+    EXPECT_EQ(twice, c.Want) << testing::PrintToString(std::string(c.In));
+    EXPECT_EQ(text::LowerCaseUtf8OrWindows1252(twice), twice) << testing::PrintToString(std::string(c.In));
   }
 }
 

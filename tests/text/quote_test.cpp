@@ -8,8 +8,8 @@
 namespace {
 
 struct Case {
-  std::string in;
-  std::string want;
+  std::string In;
+  std::string Want;
 };
 
 TEST(Quote, EscapesWhatIsNotPrintable) {
@@ -30,7 +30,7 @@ TEST(Quote, EscapesWhatIsNotPrintable) {
       {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},                           // a real U+FFFD prints
       {"'", R"("'")"},
   };
-  for (const Case& c : cases) EXPECT_EQ(text::Quote(c.in), c.want) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(text::Quote(c.In), c.Want) << c.In;
 }
 
 TEST(Quote, RuneForm) {
@@ -58,16 +58,16 @@ TEST(Quote, BackquotedForm) {
       {"\xC2", "`\xC2`"},                         // a C1 character cut short
       {"\xff`", "\"\\xff`\""},                     // a back-quote still quotes
   };
-  for (const Case& c : cases) EXPECT_EQ(text::QuoteBackquoted(c.in), c.want) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(text::QuoteBackquoted(c.In), c.Want) << c.In;
 }
 
 TEST(DecodeRune, WidthsAndInvalidBytes) {
-  EXPECT_EQ(text::DecodeRune("a", 0).width, 1);
-  EXPECT_EQ(text::DecodeRune("\xC3\xB6", 0).rune, U'ö');
-  EXPECT_EQ(text::DecodeRune("\xF0\x9F\x98\x80", 0).width, 4);
-  EXPECT_FALSE(text::DecodeRune("\xF4\x90\x80\x80", 0).valid);  // past U+10FFFF
-  EXPECT_FALSE(text::DecodeRune("\x80", 0).valid);
-  EXPECT_FALSE(text::DecodeRune("\xE2\x80", 0).valid);
+  EXPECT_EQ(text::DecodeRune("a", 0).Width, 1);
+  EXPECT_EQ(text::DecodeRune("\xC3\xB6", 0).CodePoint, U'ö');
+  EXPECT_EQ(text::DecodeRune("\xF0\x9F\x98\x80", 0).Width, 4);
+  EXPECT_FALSE(text::DecodeRune("\xF4\x90\x80\x80", 0).Valid);  // past U+10FFFF
+  EXPECT_FALSE(text::DecodeRune("\x80", 0).Valid);
+  EXPECT_FALSE(text::DecodeRune("\xE2\x80", 0).Valid);
   EXPECT_TRUE(text::IsSpace(0x3000));
   EXPECT_FALSE(text::IsSpace(0x200B));
 }

@@ -8,9 +8,9 @@
 namespace {
 
 struct Case {
-  const char* series;
-  int64_t number;
-  const char* want;
+  const char* Series;
+  int64_t Number;
+  const char* Want;
 };
 
 TEST(VerificationString, SeriesThenDecimalNumber) {
@@ -25,7 +25,7 @@ TEST(VerificationString, SeriesThenDecimalNumber) {
       {"Z", std::numeric_limits<int64_t>::min(), "Z-9223372036854775808"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ((types::Verification{c.series, c.number}.String()), c.want);
+    EXPECT_EQ((types::Verification{c.Series, c.Number}.String()), c.Want);
   }
 }
 

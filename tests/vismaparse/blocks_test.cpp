@@ -36,21 +36,21 @@ std::string Text(const std::vector<std::string>& lines, std::string_view end = "
 }
 
 struct Loaded {
-  types::Organization org;
-  std::string error;
-  std::vector<std::string> diagnostics;
-  std::vector<std::string> refused;  // "LINE: error" per refused line
+  types::Organization Org;
+  std::string Error;
+  std::vector<std::string> Diagnostics;
+  std::vector<std::string> Refused;  // "LINE: error" per refused line
 };
 
 Loaded Load(std::string_view text, LoadOptions options = {}) {
   Loaded out;
   std::vector<RefusedLine> refused;
-  options.refused = &refused;
+  options.Refused = &refused;
   auto got = loadBuffer(bufferOf(text), options,
-                        [&](const base::Error& e) { out.diagnostics.push_back(e.message); });
-  out.org = std::move(got.value);
-  if (got.error) out.error = got.error->message;
-  for (const RefusedLine& r : refused) out.refused.push_back(std::to_string(r.line) + ": " + r.error);
+                        [&](const base::Error& e) { out.Diagnostics.push_back(e.Message); });
+  out.Org = std::move(got.Value);
+  if (got.Error) out.Error = got.Error->Message;
+  for (const RefusedLine& r : refused) out.Refused.push_back(std::to_string(r.Line) + ": " + r.Error);
   return out;
 }
 
@@ -70,10 +70,10 @@ std::vector<std::string> Summary(const types::Organization& org) {
 
 TEST(TrimHeaders, HeadingVariants) {
   const struct {
-    const char* name;
-    std::string in;
-    std::size_t body;  // lines after the heading
-    std::string first;  // first cell of the body's first line
+    const char* Name;
+    std::string In;
+    std::size_t Body;  // lines after the heading
+    std::string First;  // first cell of the body's first line
   } cases[] = {
       {"Konto", "Title;x\nKonto;x\n1 a;x\n", 1, "1 a"},
       {"Kontonummer", "Title;x\nKontonummer;x\n1 a;x\n", 1, "1 a"},
@@ -85,13 +85,13 @@ TEST(TrimHeaders, HeadingVariants) {
       {"heading is the last line", "Title;x\nKonto;x\n", 0, ""},
   };
   for (const auto& c : cases) {
-    auto sheet = readSheet(bufferOf(c.in));
-    ASSERT_TRUE(sheet.ok()) << c.name;
-    const Lines body = trimHeaders(Lines(sheet.value));
-    EXPECT_EQ(body.size(), c.body) << c.name;
-    if (c.body > 0) {
+    auto sheet = readSheet(bufferOf(c.In));
+    ASSERT_TRUE(sheet.ok()) << c.Name;
+    const Lines body = trimHeaders(Lines(sheet.Value));
+    EXPECT_EQ(body.size(), c.Body) << c.Name;
+    if (c.Body > 0) {
       std::string scratch;
-      EXPECT_EQ(body.cell(0, 0, scratch), c.first) << c.name;
+      EXPECT_EQ(body.cell(0, 0, scratch), c.First) << c.Name;
     }
   }
 }
@@ -99,8 +99,8 @@ TEST(TrimHeaders, HeadingVariants) {
 TEST(AccountRanges, BlockBounds) {
   // 'A' an account line, '.' any other line.
   const struct {
-    std::string body;
-    std::vector<accountRange> want;  // {High, Low}
+    std::string Body;
+    std::vector<accountRange> Want;  // {High, Low}
   } cases[] = {
       {"", {}},
       {"...", {}},
@@ -115,10 +115,10 @@ TEST(AccountRanges, BlockBounds) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> lines;
-    for (char k : c.body) lines.push_back(k == 'A' ? "1 a;x" : ";x");
+    for (char k : c.Body) lines.push_back(k == 'A' ? "1 a;x" : ";x");
     auto sheet = readSheet(bufferOf(Text(lines)));
     ASSERT_TRUE(sheet.ok());
-    EXPECT_EQ(accountRanges(Lines(sheet.value)), c.want) << c.body;
+    EXPECT_EQ(accountRanges(Lines(sheet.Value)), c.Want) << c.Body;
   }
 }
 
@@ -135,32 +135,32 @@ TEST(LoadBuffer, BlocksOfEverySize) {
       Account("2820 Last block"), Line("V9"), Line("A9"), Line("F9"),
   });
   const Loaded got = Load(text);
-  EXPECT_EQ(got.error, "");
+  EXPECT_EQ(got.Error, "");
   // The second line of a block and the line before the next account line
   // are never read; the last body line plays that part for the last block.
-  EXPECT_EQ(Summary(got.org),
+  EXPECT_EQ(Summary(got.Org),
             (std::vector<std::string>{"1002:", "1003:A3", "1005:A1,A2,A3", "2820:A9"}));
-  EXPECT_EQ(got.diagnostics, (std::vector<std::string>{"invalid input table", "invalid input table"}));
+  EXPECT_EQ(got.Diagnostics, (std::vector<std::string>{"invalid input table", "invalid input table"}));
 }
 
 TEST(LoadBuffer, FirstAndLastBlocks) {
   // Without a heading the first line is at position 0 and opens a block.
-  EXPECT_EQ(Summary(Load(Text({Account("2820 a"), Line("V1"), Line("A1"), Line("C1")})).org),
+  EXPECT_EQ(Summary(Load(Text({Account("2820 a"), Line("V1"), Line("A1"), Line("C1")})).Org),
             (std::vector<std::string>{"2820:A1"}));
   // Directly after the heading too.
   EXPECT_EQ(Summary(Load(Text({kHeading, Account("2820 a"), Line("V1"), Line("A1"), Line("C1"),
-                               Account("Summa")})).org),
+                               Account("Summa")})).Org),
             (std::vector<std::string>{"2820:A1"}));
   // A last account line that is the last body line is a footer: no block,
   // no diagnostic, although "Summa" is no number.
   const Loaded footer = Load(Text({kHeading, Account("2820 a"), Line("V1"), Line("A1"), Line("C1"),
                                    Account("Summa")}));
-  EXPECT_TRUE(footer.diagnostics.empty());
+  EXPECT_TRUE(footer.Diagnostics.empty());
   // A last block of one line fails like any other.
   const Loaded short_last = Load(Text({kHeading, Account("2820 a"), Line("V1"), Line("A1"),
                                        Line("C1"), Account("2821 b"), Line("V2")}));
-  EXPECT_EQ(Summary(short_last.org), (std::vector<std::string>{"2820:A1"}));
-  EXPECT_EQ(short_last.diagnostics, (std::vector<std::string>{"invalid input table"}));
+  EXPECT_EQ(Summary(short_last.Org), (std::vector<std::string>{"2820:A1"}));
+  EXPECT_EQ(short_last.Diagnostics, (std::vector<std::string>{"invalid input table"}));
 }
 
 TEST(LoadBuffer, AccountCells) {
@@ -175,13 +175,13 @@ TEST(LoadBuffer, AccountCells) {
       Account("Summa"),
   });
   const Loaded got = Load(text);
-  EXPECT_EQ(got.error, "");
-  EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"2820:A1", "2821:A2", "2823:A6"}));
-  ASSERT_EQ(got.org.Accounts.size(), 3u);
-  EXPECT_EQ(got.org.Accounts[0].Name, "Utl\xC3\xA4gg  till  anst\xC3\xA4llda ");
-  EXPECT_EQ(got.org.Accounts[1].Name, "");
-  EXPECT_EQ(got.org.Accounts[2].Name, "Quoted; name");
-  EXPECT_EQ(got.diagnostics, (std::vector<std::string>{
+  EXPECT_EQ(got.Error, "");
+  EXPECT_EQ(Summary(got.Org), (std::vector<std::string>{"2820:A1", "2821:A2", "2823:A6"}));
+  ASSERT_EQ(got.Org.Accounts.size(), 3u);
+  EXPECT_EQ(got.Org.Accounts[0].Name, "Utl\xC3\xA4gg  till  anst\xC3\xA4llda ");
+  EXPECT_EQ(got.Org.Accounts[1].Name, "");
+  EXPECT_EQ(got.Org.Accounts[2].Name, "Quoted; name");
+  EXPECT_EQ(got.Diagnostics, (std::vector<std::string>{
                                  R"(parse integer: parsing "Kassa": invalid syntax)",
                                  R"(parse integer: parsing "99999999999999999999": value out of range)",
                                  R"(parse integer: parsing "": invalid syntax)",
@@ -197,16 +197,16 @@ TEST(LoadBuffer, RepeatedHeadingLosesItsLinesOnly) {
       Account("Summa"),
   });
   const Loaded got = Load(text);
-  EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"1930:A1", "2820:A3"}));
-  EXPECT_EQ(got.diagnostics,
+  EXPECT_EQ(Summary(got.Org), (std::vector<std::string>{"1930:A1", "2820:A3"}));
+  EXPECT_EQ(got.Diagnostics,
             (std::vector<std::string>{R"(parse integer: parsing "Konto": invalid syntax)"}));
 }
 
 TEST(LoadBuffer, TitleLineWithoutHeadingIsAnAccountLine) {
   const Loaded got = Load(Text({"Huvudbok;;;;;;;;;;;", Line("V"), Line("A1"), Line("C"),
                                 Account("2820 a"), Line("V"), Line("A2"), Line("C")}));
-  EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"2820:A2"}));
-  EXPECT_EQ(got.diagnostics,
+  EXPECT_EQ(Summary(got.Org), (std::vector<std::string>{"2820:A2"}));
+  EXPECT_EQ(got.Diagnostics,
             (std::vector<std::string>{R"(parse integer: parsing "Huvudbok": invalid syntax)"}));
 }
 
@@ -216,7 +216,7 @@ TEST(LoadBuffer, EmptyLinesTakeNoPosition) {
   const Loaded got = Load(Text({kHeading, "", Account("2820 a"), "", Line("V1"), Line("A1"),
                                 Line("C1"), "", "", Account("2821 b"), Line("V2"), Line("A2"),
                                 Line("C2"), "\r", Account("Summa")}));
-  EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"2820:A1", "2821:A2"}));
+  EXPECT_EQ(Summary(got.Org), (std::vector<std::string>{"2820:A1", "2821:A2"}));
 }
 
 TEST(LoadBuffer, RefusedLinesAreToldOnlyWhenTheirVerificationIsRead) {
@@ -233,11 +233,11 @@ TEST(LoadBuffer, RefusedLinesAreToldOnlyWhenTheirVerificationIsRead) {
       ";A8;2026-01-05;x;;;;;;;1200;-7",                 // whole units
       Line("A7"), Line("C"),
   }));
-  EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"2820:A1,A3,A8,A7"}));
-  EXPECT_EQ(got.org.Accounts[0].Rows[2].Debet, 120000);
-  EXPECT_EQ(got.org.Accounts[0].Rows[2].Kredit, -700);
-  EXPECT_TRUE(got.diagnostics.empty());
-  EXPECT_EQ(got.refused,
+  EXPECT_EQ(Summary(got.Org), (std::vector<std::string>{"2820:A1,A3,A8,A7"}));
+  EXPECT_EQ(got.Org.Accounts[0].Rows[2].Debet, 120000);
+  EXPECT_EQ(got.Org.Accounts[0].Rows[2].Kredit, -700);
+  EXPECT_TRUE(got.Diagnostics.empty());
+  EXPECT_EQ(got.Refused,
             (std::vector<std::string>{
                 R"(6: Datum "2025-02-29": parse date: parsing "2025-02-29": day out of range)",
                 R"(8: Text "Receipt 99999999999999999999": parse integer: parsing "99999999999999999999": value out of range)",
@@ -263,9 +263,9 @@ TEST(LoadBuffer, RefusedLinesCarryTheirPhysicalLine) {
   const std::string kWant = R"(: Debet "1,2,3": parse amount: parsing "1,2,3": more than one comma)";
   for (std::string_view end : {"\n", "\r\n"}) {
     const Loaded got = Load(Text(lines, end), LoadOptions{2820});
-    EXPECT_EQ(got.error, "");
-    EXPECT_EQ(Summary(got.org), (std::vector<std::string>{"2820:A2", "2820:"}));
-    EXPECT_EQ(got.refused,
+    EXPECT_EQ(got.Error, "");
+    EXPECT_EQ(Summary(got.Org), (std::vector<std::string>{"2820:A2", "2820:"}));
+    EXPECT_EQ(got.Refused,
               (std::vector<std::string>{
                   "6" + kWant, "10" + kWant,
                   "11: Debet \"1\\n2,00\": parse integer: parsing \"1\\n2\": invalid syntax",
@@ -273,7 +273,7 @@ TEST(LoadBuffer, RefusedLinesCarryTheirPhysicalLine) {
         << (end == "\n" ? "LF" : "CR LF");
   }
   // Without a selected account every account's refused lines are told.
-  EXPECT_EQ(Load(Text(lines)).refused.size(), 5u);
+  EXPECT_EQ(Load(Text(lines)).Refused.size(), 5u);
 }
 
 TEST(LoadBuffer, CrLfEqualsLf) {
@@ -282,30 +282,30 @@ TEST(LoadBuffer, CrLfEqualsLf) {
       ";A2;2026-01-05;\"two\nlines\";;;;;;;1,00;0,00", Line("C"), Account("Summa")};
   const Loaded lf = Load(Text(lines));
   const Loaded crlf = Load(Text(lines, "\r\n"));
-  EXPECT_EQ(Summary(lf.org), (std::vector<std::string>{"2820:A1,A2"}));
-  EXPECT_EQ(lf.org, crlf.org);
-  ASSERT_EQ(crlf.org.Accounts.size(), 1u);
-  EXPECT_EQ(crlf.org.Accounts[0].Rows[1].Description, "two\nlines");
+  EXPECT_EQ(Summary(lf.Org), (std::vector<std::string>{"2820:A1,A2"}));
+  EXPECT_EQ(lf.Org, crlf.Org);
+  ASSERT_EQ(crlf.Org.Accounts.size(), 1u);
+  EXPECT_EQ(crlf.Org.Accounts[0].Rows[1].Description, "two\nlines");
 }
 
 TEST(LoadBuffer, CellCountErrorUsesNoLine) {
   const Loaded got = Load(Text({"Huvudbok", kHeading, Account("Kassa"), Line("V")}));
-  EXPECT_EQ(got.error, "record on line 2: wrong number of fields");
-  EXPECT_TRUE(got.org.Accounts.empty());
-  EXPECT_TRUE(got.diagnostics.empty());
+  EXPECT_EQ(got.Error, "record on line 2: wrong number of fields");
+  EXPECT_TRUE(got.Org.Accounts.empty());
+  EXPECT_TRUE(got.Diagnostics.empty());
 
   const Loaded late = Load(Text({kHeading, Account("Kassa"), Line("V"), Line("A1"), Line("C"),
                                  ";A2;\"x\ny\";;;;;;;;;", Account("2820 a"), ";A3;;"}));
-  EXPECT_EQ(late.error, "record on line 9: wrong number of fields");
-  EXPECT_TRUE(late.diagnostics.empty());
+  EXPECT_EQ(late.Error, "record on line 9: wrong number of fields");
+  EXPECT_TRUE(late.Diagnostics.empty());
 }
 
 TEST(LoadBuffer, NothingToRead) {
   for (std::string_view text : {"", "\n\n", "Title;x\nKonto;x\n"}) {
     const Loaded got = Load(text);
-    EXPECT_EQ(got.error, "");
-    EXPECT_TRUE(got.org.Accounts.empty());
-    EXPECT_TRUE(got.diagnostics.empty());
+    EXPECT_EQ(got.Error, "");
+    EXPECT_TRUE(got.Org.Accounts.empty());
+    EXPECT_TRUE(got.Diagnostics.empty());
   }
 }
 
@@ -313,9 +313,9 @@ TEST(LoadBuffer, EveryBlockFailing) {
   const Loaded got = Load(Text({kHeading, Account("a"), Line("V"), Line("A1"), Line("C"),
                                 Account("b"), Account("c"), Line("V"), Line("A2"), Line("C"),
                                 Account("Summa")}));
-  EXPECT_EQ(got.error, "");
-  EXPECT_TRUE(got.org.Accounts.empty());
-  EXPECT_EQ(got.diagnostics, (std::vector<std::string>{
+  EXPECT_EQ(got.Error, "");
+  EXPECT_TRUE(got.Org.Accounts.empty());
+  EXPECT_EQ(got.Diagnostics, (std::vector<std::string>{
                                  R"(parse integer: parsing "a": invalid syntax)",
                                  "invalid input table",
                                  R"(parse integer: parsing "c": invalid syntax)",
@@ -334,11 +334,11 @@ TEST(LoadBuffer, OnlyAccountKeepsEveryDiagnostic) {
   });
   const Loaded all = Load(text);
   const Loaded only = Load(text, LoadOptions{2820});
-  EXPECT_EQ(Summary(all.org), (std::vector<std::string>{"1930:A1", "2820:A2", "2820:A4,A5"}));
-  EXPECT_EQ(Summary(only.org), (std::vector<std::string>{"2820:A2", "2820:A4,A5"}));
-  EXPECT_EQ(only.diagnostics, all.diagnostics);
-  EXPECT_EQ(only.diagnostics.size(), 2u);
-  EXPECT_EQ(only.org.Accounts[1], all.org.Accounts[2]);
+  EXPECT_EQ(Summary(all.Org), (std::vector<std::string>{"1930:A1", "2820:A2", "2820:A4,A5"}));
+  EXPECT_EQ(Summary(only.Org), (std::vector<std::string>{"2820:A2", "2820:A4,A5"}));
+  EXPECT_EQ(only.Diagnostics, all.Diagnostics);
+  EXPECT_EQ(only.Diagnostics.size(), 2u);
+  EXPECT_EQ(only.Org.Accounts[1], all.Org.Accounts[2]);
 }
 
 }  // namespace

@@ -15,24 +15,24 @@ using types::Verification;
 
 TEST(ParseInteger, AcceptsSignAndDigitsInRange) {
   const struct {
-    std::string_view in;
-    int64_t want;
+    std::string_view In;
+    int64_t Want;
   } cases[] = {
       {"0", 0}, {"2820", 2820}, {"+7", 7}, {"-7", -7}, {"007", 7}, {"-0", 0},
       {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
       {"000000000000000000000000009", 9},
   };
   for (const auto& c : cases) {
-    const auto got = parseInteger(c.in);
-    EXPECT_TRUE(got.ok()) << c.in;
-    EXPECT_EQ(got.value, c.want) << c.in;
+    const auto got = parseInteger(c.In);
+    EXPECT_TRUE(got.ok()) << c.In;
+    EXPECT_EQ(got.Value, c.Want) << c.In;
   }
 }
 
 TEST(ParseInteger, ErrorTexts) {
   const struct {
-    std::string_view in;
-    std::string want;
+    std::string_view In;
+    std::string Want;
   } cases[] = {
       {"", R"(parse integer: parsing "": invalid syntax)"},
       {"+", R"(parse integer: parsing "+": invalid syntax)"},
@@ -50,17 +50,17 @@ TEST(ParseInteger, ErrorTexts) {
       {"99999999999999999999x", R"(parse integer: parsing "99999999999999999999x": invalid syntax)"},
   };
   for (const auto& c : cases) {
-    const auto got = parseInteger(c.in);
-    ASSERT_FALSE(got.ok()) << c.in;
-    EXPECT_EQ(got.error->message, c.want);
-    EXPECT_EQ(got.value, 0);
+    const auto got = parseInteger(c.In);
+    ASSERT_FALSE(got.ok()) << c.In;
+    EXPECT_EQ(got.Error->Message, c.Want);
+    EXPECT_EQ(got.Value, 0);
   }
 }
 
 TEST(ParseVerification, LeftmostMatch) {
   const struct {
-    std::string_view in;
-    Verification want;
+    std::string_view In;
+    Verification Want;
   } cases[] = {
       {"A12", {"A", 12}},
       {"A 12", {"A", 12}},
@@ -80,9 +80,9 @@ TEST(ParseVerification, LeftmostMatch) {
       {"Z9223372036854775807", {"Z", INT64_MAX}},
   };
   for (const auto& c : cases) {
-    const auto got = parseVerification(c.in);
-    ASSERT_TRUE(got.ok()) << c.in << ": " << got.error->message;
-    EXPECT_EQ(got.value, c.want) << c.in;
+    const auto got = parseVerification(c.In);
+    ASSERT_TRUE(got.ok()) << c.In << ": " << got.Error->Message;
+    EXPECT_EQ(got.Value, c.Want) << c.In;
   }
 }
 
@@ -92,20 +92,20 @@ TEST(ParseVerification, NoMatch) {
   for (std::string_view in : {"12", "A", "A_12", "   ", "AB", "\xC3\x85" "12", "A\xC3\xA5", "-12"}) {
     const auto got = parseVerification(in);
     ASSERT_FALSE(got.ok()) << in;
-    EXPECT_EQ(got.error->message, "not enought matches");
+    EXPECT_EQ(got.Error->Message, "not enought matches");
   }
 }
 
 TEST(ParseVerification, NumberBeyondRange) {
   const auto got = parseVerification("A99999999999999999999");
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error->message, R"(parse integer: parsing "99999999999999999999": value out of range)");
+  EXPECT_EQ(got.Error->Message, R"(parse integer: parsing "99999999999999999999": value out of range)");
 }
 
 TEST(ParseLinkedVerifications, AllMatchesInOrder) {
   const struct {
-    std::string_view in;
-    std::vector<Verification> want;
+    std::string_view In;
+    std::vector<Verification> Want;
   } cases[] = {
       {"", {}},
       {"Lunch with the team", {}},
@@ -119,23 +119,23 @@ TEST(ParseLinkedVerifications, AllMatchesInOrder) {
       {"\xC3\xA5terbetalning V\xC3\xA4" "5", {{"V", 5}}},
   };
   for (const auto& c : cases) {
-    const auto got = parseLinkedVerifications(c.in);
-    ASSERT_TRUE(got.ok()) << c.in;
-    EXPECT_EQ(got.value, c.want) << c.in;
+    const auto got = parseLinkedVerifications(c.In);
+    ASSERT_TRUE(got.ok()) << c.In;
+    EXPECT_EQ(got.Value, c.Want) << c.In;
   }
 }
 
 TEST(ParseLinkedVerifications, OneNumberBeyondRangeFailsAll) {
   const auto got = parseLinkedVerifications("A1 and B99999999999999999999");
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error->message, R"(parse integer: parsing "99999999999999999999": value out of range)");
-  EXPECT_TRUE(got.value.empty());
+  EXPECT_EQ(got.Error->Message, R"(parse integer: parsing "99999999999999999999": value out of range)");
+  EXPECT_TRUE(got.Value.empty());
 }
 
 TEST(ParseAmount, Values) {
   const struct {
-    std::string_view in;
-    int64_t want;
+    std::string_view In;
+    int64_t Want;
   } cases[] = {
       {"3,50", 350}, {"0,05", 5}, {"7,00", 700}, {"3,5", 350}, {"+3,50", 350},
       {"-3,50", -350}, {"-0,50", -50}, {"0012,34", 1234},
@@ -146,16 +146,16 @@ TEST(ParseAmount, Values) {
       {"92233720368547758,07", INT64_MAX}, {"-92233720368547758,08", INT64_MIN},
   };
   for (const auto& c : cases) {
-    const auto got = parseAmount(c.in);
-    EXPECT_TRUE(got.ok()) << c.in;
-    EXPECT_EQ(got.value, c.want) << c.in;
+    const auto got = parseAmount(c.In);
+    EXPECT_TRUE(got.ok()) << c.In;
+    EXPECT_EQ(got.Value, c.Want) << c.In;
   }
 }
 
 TEST(ParseAmount, Refused) {
   const struct {
-    std::string_view in;
-    std::string_view want;
+    std::string_view In;
+    std::string_view Want;
   } cases[] = {
       {",50", R"(parse integer: parsing "": invalid syntax)"},
       {"3,", "parse amount: parsing \"3,\": want one or two fraction digits"},
@@ -184,25 +184,25 @@ TEST(ParseAmount, Refused) {
       {"99999999999999999999", R"(parse integer: parsing "99999999999999999999": value out of range)"},
   };
   for (const auto& c : cases) {
-    const auto got = parseAmount(c.in);
-    ASSERT_FALSE(got.ok()) << c.in;
-    EXPECT_EQ(got.value, 0) << c.in;
-    EXPECT_EQ(got.error->message, c.want) << c.in;
+    const auto got = parseAmount(c.In);
+    ASSERT_FALSE(got.ok()) << c.In;
+    EXPECT_EQ(got.Value, 0) << c.In;
+    EXPECT_EQ(got.Error->Message, c.Want) << c.In;
   }
 }
 
 TEST(ParseDate, Accepted) {
   const struct {
-    std::string_view in;
-    types::Date want;
+    std::string_view In;
+    types::Date Want;
   } cases[] = {
       {"2026-01-05", {2026, 1, 5}}, {"2024-02-29", {2024, 2, 29}}, {"2000-02-29", {2000, 2, 29}},
       {"2026-12-31", {2026, 12, 31}}, {"2026-04-30", {2026, 4, 30}}, {"0000-01-01", {0, 1, 1}},
   };
   for (const auto& c : cases) {
-    const auto got = parseDate(c.in);
-    ASSERT_TRUE(got.ok()) << c.in;
-    EXPECT_EQ(got.value, c.want) << c.in;
+    const auto got = parseDate(c.In);
+    ASSERT_TRUE(got.ok()) << c.In;
+    EXPECT_EQ(got.Value, c.Want) << c.In;
   }
 }
 
@@ -224,11 +224,11 @@ TEST(ConstructLedgerAccountRow, FillsEveryField) {
   const auto cells = Line();
   RawArray<types::Verification> refs;
   const auto got = constructLedgerAccountRow(cells, refs);
-  ASSERT_TRUE(got.ok()) << got.error->message;
+  ASSERT_TRUE(got.ok()) << got.Error->Message;
   // The row views the cells, and its references in the account's array.
-  EXPECT_EQ(got.value.Description.data(), cells[DESCRIPTION_INDEX].data());
+  EXPECT_EQ(got.Value.Description.data(), cells[DESCRIPTION_INDEX].data());
   ASSERT_EQ(refs.size(), 1u);
-  EXPECT_EQ(got.value.LinkedVerifications.data(), refs.data());
+  EXPECT_EQ(got.Value.LinkedVerifications.data(), refs.data());
   const types::Verification b7{"B", 7};
   types::LedgerAccountRow want;
   want.Verification = {"A", 12};
@@ -239,7 +239,7 @@ TEST(ConstructLedgerAccountRow, FillsEveryField) {
   want.LinkedVerifications = {&b7, 1};
   want.Debet = 350;
   want.Kredit = 5;
-  EXPECT_EQ(got.value, want);
+  EXPECT_EQ(got.Value, want);
 }
 
 TEST(ConstructLedgerAccountRow, EmptyUnitStaysPresentAndLaterCellsAreIgnored) {
@@ -249,16 +249,16 @@ TEST(ConstructLedgerAccountRow, EmptyUnitStaysPresentAndLaterCellsAreIgnored) {
   RawArray<types::Verification> refs;
   const auto got = constructLedgerAccountRow(cells, refs);
   ASSERT_TRUE(got.ok());
-  ASSERT_TRUE(got.value.OrganizationUnit.has_value());
-  EXPECT_EQ(*got.value.OrganizationUnit, "");
-  EXPECT_TRUE(got.value.LinkedInvoices.empty());
+  ASSERT_TRUE(got.Value.OrganizationUnit.has_value());
+  EXPECT_EQ(*got.Value.OrganizationUnit, "");
+  EXPECT_TRUE(got.Value.LinkedInvoices.empty());
 }
 
 TEST(ConstructLedgerAccountRow, FirstFailingRuleWins) {
   const struct {
-    const char* name;
-    std::vector<std::pair<std::size_t, std::string_view>> changes;
-    std::string want;
+    const char* Name;
+    std::vector<std::pair<std::size_t, std::string_view>> Changes;
+    std::string Want;
   } cases[] = {
       {"empty verification", {{VERIFICATION_INDEX, ""}, {DEBET_INDEX, "x,00"}}, "invalid input row"},
       {"spaces verification", {{VERIFICATION_INDEX, "  "}, {DEBET_INDEX, "x,00"}}, "not enought matches"},
@@ -279,14 +279,14 @@ TEST(ConstructLedgerAccountRow, FirstFailingRuleWins) {
   };
   for (const auto& c : cases) {
     auto cells = Line();
-    for (const auto& [i, v] : c.changes) cells[i] = v;
+    for (const auto& [i, v] : c.Changes) cells[i] = v;
     // A refused line leaves the array as it was.
     RawArray<types::Verification> refs;
     refs.push_back({"C", 1});
     const auto got = constructLedgerAccountRow(cells, refs);
-    ASSERT_FALSE(got.ok()) << c.name;
-    EXPECT_EQ(refs.size(), 1u) << c.name;
-    EXPECT_EQ(got.error->message, c.want) << c.name;
+    ASSERT_FALSE(got.ok()) << c.Name;
+    EXPECT_EQ(refs.size(), 1u) << c.Name;
+    EXPECT_EQ(got.Error->Message, c.Want) << c.Name;
   }
 }
 
@@ -296,7 +296,7 @@ TEST(ConstructLedgerAccountRow, ElevenCellsAreTooFew) {
   RawArray<types::Verification> refs;
   const auto got = constructLedgerAccountRow(cells, refs);
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error->message, "invalid input row");
+  EXPECT_EQ(got.Error->Message, "invalid input row");
 }
 
 }  // namespace

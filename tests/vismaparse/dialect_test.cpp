@@ -17,15 +17,15 @@ using namespace std::string_view_literals;
 using Table = std::vector<std::vector<std::string>>;
 
 struct Read {
-  Table lines;
-  std::string error;  // empty on success
+  Table Lines;
+  std::string Error;  // empty on success
 };
 
 Read ReadText(std::string_view text) {
   auto sheet = readSheet(bufferOf(text));
-  if (!sheet.ok()) return {{}, sheet.error->message};
+  if (!sheet.ok()) return {{}, sheet.Error->Message};
   Read out;
-  const Lines lines(sheet.value);
+  const Lines lines(sheet.Value);
   std::vector<std::string_view> cells;
   std::string scratch, scratch2;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -37,7 +37,7 @@ Read ReadText(std::string_view text) {
     }
     std::vector<std::string> row(cells.begin(), cells.end());
     for (std::size_t c = 0; c < cells.size(); ++c) EXPECT_EQ(lines.cell(i, c, scratch2), cells[c]);
-    out.lines.push_back(std::move(row));
+    out.Lines.push_back(std::move(row));
   }
   return out;
 }
@@ -65,9 +65,9 @@ std::string PathName(const testing::TestParamInfo<scan::Path>& info) {
 INSTANTIATE_TEST_SUITE_P(Paths, ReadSheet, testing::ValuesIn(scan::availablePaths()), PathName);
 
 struct Case {
-  const char* name;
-  std::string in;
-  Table want;
+  const char* Name;
+  std::string In;
+  Table Want;
 };
 
 TEST_P(ReadSheet, LinesAndCells) {
@@ -106,17 +106,17 @@ TEST_P(ReadSheet, LinesAndCells) {
         {"x", "y", "z", "v;v", ""}}},
   };
   for (const Case& c : cases) {
-    const Read got = ReadText(c.in);
-    EXPECT_EQ(got.error, "") << c.name;
-    EXPECT_EQ(got.lines, c.want) << c.name;
+    const Read got = ReadText(c.In);
+    EXPECT_EQ(got.Error, "") << c.Name;
+    EXPECT_EQ(got.Lines, c.Want) << c.Name;
   }
 }
 
 TEST_P(ReadSheet, CellCountErrorNamesThePhysicalLine) {
   const struct {
-    const char* name;
-    std::string in;
-    std::string want;
+    const char* Name;
+    std::string In;
+    std::string Want;
   } cases[] = {
       {"one cell more", "a;b\na;b;c\n", "record on line 2: wrong number of fields"},
       {"one cell less", "a;b\nc;d\ne\n", "record on line 3: wrong number of fields"},
@@ -129,9 +129,9 @@ TEST_P(ReadSheet, CellCountErrorNamesThePhysicalLine) {
       {"quote in a plain cell is no quote", "a;b\nx\";y;z\"\n", "record on line 2: wrong number of fields"},
   };
   for (const auto& c : cases) {
-    const Read got = ReadText(c.in);
-    EXPECT_EQ(got.error, c.want) << c.name;
-    EXPECT_TRUE(got.lines.empty()) << c.name;
+    const Read got = ReadText(c.In);
+    EXPECT_EQ(got.Error, c.Want) << c.Name;
+    EXPECT_TRUE(got.Lines.empty()) << c.Name;
   }
 }
 
@@ -182,10 +182,10 @@ Read ReferenceRead(std::string s) {
       }
       cells.push_back(std::move(cell));
     }
-    if (!out.lines.empty() && cells.size() != out.lines[0].size()) {
+    if (!out.Lines.empty() && cells.size() != out.Lines[0].size()) {
       return {{}, "record on line " + std::to_string(starts_on) + ": wrong number of fields"};
     }
-    out.lines.push_back(std::move(cells));
+    out.Lines.push_back(std::move(cells));
   }
   return out;
 }
@@ -207,8 +207,8 @@ void CompareRandomTexts(std::string_view alphabet, int longest, int rounds, unsi
     }
     const Read want = ReferenceRead(s);
     const Read got = ReadText(s);
-    ASSERT_EQ(got.error, want.error) << testing::PrintToString(s);
-    ASSERT_EQ(got.lines, want.lines) << testing::PrintToString(s);
+    ASSERT_EQ(got.Error, want.Error) << testing::PrintToString(s);
+    ASSERT_EQ(got.Lines, want.Lines) << testing::PrintToString(s);
   }
 }
 
@@ -246,23 +246,23 @@ TEST_P(ReadSheet, SlicesReadLikeOneScan) {
       ScanPoint at;
       std::size_t columns = 0;
       std::string error;
-      while (at.at < n) {
-        const SliceScan slice = scanSlice(s.data(), n, at, std::min(n, at.at + width), columns, index);
-        if (slice.wrong_count) {
-          error = "record on line " + std::to_string(*slice.wrong_count) + ": wrong number of fields";
+      while (at.At < n) {
+        const SliceScan slice = scanSlice(s.data(), n, at, std::min(n, at.At + width), columns, index);
+        if (slice.WrongCount) {
+          error = "record on line " + std::to_string(*slice.WrongCount) + ": wrong number of fields";
           break;
         }
-        ASSERT_GE(slice.next.at, std::min(n, at.at + width));
-        columns = slice.columns;
-        at = slice.next;
+        ASSERT_GE(slice.Next.At, std::min(n, at.At + width));
+        columns = slice.Columns;
+        at = slice.Next;
       }
       const std::string context = testing::PrintToString(s) + " width " + std::to_string(width);
-      ASSERT_EQ(error, whole.ok() ? "" : whole.error->message) << context;
+      ASSERT_EQ(error, whole.ok() ? "" : whole.Error->Message) << context;
       if (!whole.ok()) continue;
-      ASSERT_EQ(columns, whole.value.columns) << context;
-      ASSERT_EQ(std::vector<uint32_t>(index.lines.data(), index.lines.data() + index.lines.size()),
-                std::vector<uint32_t>(whole.value.lines.data(),
-                                      whole.value.lines.data() + whole.value.lines.size()))
+      ASSERT_EQ(columns, whole.Value.Columns) << context;
+      ASSERT_EQ(std::vector<uint32_t>(index.Lines.data(), index.Lines.data() + index.Lines.size()),
+                std::vector<uint32_t>(whole.Value.Lines.data(),
+                                      whole.Value.Lines.data() + whole.Value.Lines.size()))
           << context;
     }
   }
@@ -281,9 +281,9 @@ TEST_P(ReadSheet, AccessesStayWithinTheLineWhenTheBytesChange) {
     SCOPED_TRACE(testing::PrintToString(filler));
     auto read = readSheet(bufferOf(text));
     ASSERT_TRUE(read.ok());
-    const Sheet& sheet = read.value;
-    char* const b = const_cast<char*>(sheet.bytes.data());
-    std::memset(b, filler, sheet.bytes.size());
+    const Sheet& sheet = read.Value;
+    char* const b = const_cast<char*>(sheet.Bytes.data());
+    std::memset(b, filler, sheet.Bytes.size());
 
     const Lines lines(sheet);
     std::string scratch;
@@ -320,7 +320,7 @@ TEST(Sheet, LineStartsAcrossSegments) {
   const std::size_t starts[] = {0, 17, kSegment - 1, 3 * kSegment + 5, 3 * kSegment + 9, 4 * kSegment};
   Sheet sheet;
   for (const std::size_t s : starts) sheet.add(s, Sheet::kQuoted);
-  ASSERT_EQ(sheet.segments, (std::vector<std::size_t>{0, 3, 3, 3, 5}));
+  ASSERT_EQ(sheet.Segments, (std::vector<std::size_t>{0, 3, 3, 3, 5}));
   for (std::size_t i = 0; i < std::size(starts); ++i) EXPECT_EQ(sheet.start(i), starts[i]) << "line " << i;
 }
 

@@ -58,11 +58,11 @@ class TempDir {
 
 // Collects what a load hands to its caller.
 struct Collected {
-  std::vector<std::string> blocks;
-  std::vector<std::string> close;
+  std::vector<std::string> Blocks;
+  std::vector<std::string> Close;
   vismaparse::LoadDiagnostics diagnostics() {
-    return {[this](const base::Error& e) { blocks.push_back(e.message); },
-            [this](const base::Error& e) { close.push_back(e.message); }};
+    return {[this](const base::Error& e) { Blocks.push_back(e.Message); },
+            [this](const base::Error& e) { Close.push_back(e.Message); }};
   }
 };
 
@@ -71,16 +71,16 @@ TEST(LoadSheet, ReadsAnExportFile) {
   Collected diag;
   const std::string err = CaptureStderr(
       [&] { got = vismaparse::LoadSheet(kData + "/export.csv", {}, diag.diagnostics()); });
-  ASSERT_TRUE(got.ok()) << got.error->message;
-  ASSERT_EQ(got.value.Accounts.size(), 2u);
+  ASSERT_TRUE(got.ok()) << got.Error->Message;
+  ASSERT_EQ(got.Value.Accounts.size(), 2u);
 
-  const types::LedgerAccount& bank = got.value.Accounts[0];
+  const types::LedgerAccount& bank = got.Value.Accounts[0];
   EXPECT_EQ(bank.AccountNumber, 1930);
   EXPECT_EQ(bank.Name, "F\xC3\xB6retagskonto");
   ASSERT_EQ(bank.Rows.size(), 1u);
   EXPECT_EQ(bank.Rows[0].Debet, 100000);
 
-  const types::LedgerAccount& outlays = got.value.Accounts[1];
+  const types::LedgerAccount& outlays = got.Value.Accounts[1];
   EXPECT_EQ(outlays.AccountNumber, 2820);
   EXPECT_EQ(outlays.Name, "Kortfristiga skulder till anst\xC3\xA4llda");
   ASSERT_EQ(outlays.Rows.size(), 2u);
@@ -96,8 +96,8 @@ TEST(LoadSheet, ReadsAnExportFile) {
 
   // One diagnostic for the block whose account cell is no number, handed
   // to the caller; the load itself writes nothing.
-  EXPECT_EQ(diag.blocks, std::vector<std::string>{R"(parse integer: parsing "L\xf6ner": invalid syntax)"});
-  EXPECT_TRUE(diag.close.empty());
+  EXPECT_EQ(diag.Blocks, std::vector<std::string>{R"(parse integer: parsing "L\xf6ner": invalid syntax)"});
+  EXPECT_TRUE(diag.Close.empty());
   EXPECT_EQ(err, "");
 }
 
@@ -106,28 +106,28 @@ TEST(LoadSheet, OnlyAccountGivesTheSameAccountsAndDiagnostics) {
   const auto all = vismaparse::LoadSheet(kData + "/export.csv", {}, all_diag.diagnostics());
   const auto only = vismaparse::LoadSheet(kData + "/export.csv", vismaparse::LoadOptions{2820}, only_diag.diagnostics());
   ASSERT_TRUE(only.ok());
-  ASSERT_EQ(only.value.Accounts.size(), 1u);
-  EXPECT_EQ(only.value.Accounts[0], all.value.Accounts[1]);
-  EXPECT_EQ(only_diag.blocks, all_diag.blocks);
+  ASSERT_EQ(only.Value.Accounts.size(), 1u);
+  EXPECT_EQ(only.Value.Accounts[0], all.Value.Accounts[1]);
+  EXPECT_EQ(only_diag.Blocks, all_diag.Blocks);
 }
 
 TEST(LoadSheet, CellCountErrorAfterAQuotedCellOverLines) {
   const auto got = vismaparse::LoadSheet(kData + "/bad-count.csv");
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error->message, "record on line 4: wrong number of fields");
-  EXPECT_TRUE(got.value.Accounts.empty());
+  EXPECT_EQ(got.Error->Message, "record on line 4: wrong number of fields");
+  EXPECT_TRUE(got.Value.Accounts.empty());
 }
 
 TEST(LoadSheet, FileErrors) {
   const std::string missing = kData + "/no-such-export.csv";
   auto got = vismaparse::LoadSheet(missing);
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error->message, "open " + missing + ": no such file or directory");
+  EXPECT_EQ(got.Error->Message, "open " + missing + ": no such file or directory");
 
   got = vismaparse::LoadSheet(kData);
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error->message, "read " + kData + ": is a directory");
-  EXPECT_TRUE(got.value.Accounts.empty());
+  EXPECT_EQ(got.Error->Message, "read " + kData + ": is a directory");
+  EXPECT_TRUE(got.Value.Accounts.empty());
 }
 
 TEST(LoadSheet, PermissionDenied) {
@@ -138,7 +138,7 @@ TEST(LoadSheet, PermissionDenied) {
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
   const auto got = vismaparse::LoadSheet(path);
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error->message, "open " + path + ": permission denied");
+  EXPECT_EQ(got.Error->Message, "open " + path + ": permission denied");
 }
 
 TEST(LoadSheet, EmptyFile) {
@@ -147,7 +147,7 @@ TEST(LoadSheet, EmptyFile) {
   { std::ofstream create(path); }
   const auto got = vismaparse::LoadSheet(path);
   EXPECT_TRUE(got.ok());
-  EXPECT_TRUE(got.value.Accounts.empty());
+  EXPECT_TRUE(got.Value.Accounts.empty());
 }
 
 TEST(LoadSheet, ReadsAPipeOfUnknownSize) {
@@ -176,10 +176,10 @@ TEST(LoadSheet, ReadsAPipeOfUnknownSize) {
   });
   const auto got = vismaparse::LoadSheet(path);
   writer.join();
-  ASSERT_TRUE(got.ok()) << got.error->message;
-  ASSERT_EQ(got.value.Accounts.size(), 1u);
-  ASSERT_EQ(got.value.Accounts[0].Rows.size(), static_cast<std::size_t>(rows));
-  EXPECT_EQ(got.value.Accounts[0].Rows.back().Verification.String(), "A" + std::to_string(rows));
+  ASSERT_TRUE(got.ok()) << got.Error->Message;
+  ASSERT_EQ(got.Value.Accounts.size(), 1u);
+  ASSERT_EQ(got.Value.Accounts[0].Rows.size(), static_cast<std::size_t>(rows));
+  EXPECT_EQ(got.Value.Accounts[0].Rows.back().Verification.String(), "A" + std::to_string(rows));
 }
 
 // Runs f with descriptor `fd` as standard input.
@@ -202,23 +202,23 @@ TEST(LoadSheet, DashReadsStandardInputFromWhereItStands) {
   std::ofstream(path) << skipped << "2820 Utl\xC3\xA4gg;;;;;;;;;;;\n;;;;;;;;;;;\n"
                       << ";A2;2026-01-05;x;;;;;;;1,00;\n;;;;;;;;;;;\nSumma;;;;;;;;;;;\n";
   const struct {
-    std::size_t skip;
-    std::vector<std::string> want;  // the verification of each account's row
+    std::size_t Skip;
+    std::vector<std::string> Want;  // the verification of each account's row
   } cases[] = {{0, {"A1", "A2"}}, {skipped.size(), {"A2"}}};
   for (const auto& c : cases) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    std::string head(c.skip, '\0');
-    ASSERT_EQ(::read(fd, head.data(), c.skip), static_cast<ssize_t>(c.skip));
+    std::string head(c.Skip, '\0');
+    ASSERT_EQ(::read(fd, head.data(), c.Skip), static_cast<ssize_t>(c.Skip));
     base::Result<types::Organization> got;
     WithStdin(fd, [&] { got = vismaparse::LoadSheet("-"); });
     ::close(fd);
-    ASSERT_TRUE(got.ok()) << got.error->message;
+    ASSERT_TRUE(got.ok()) << got.Error->Message;
     std::vector<std::string> rows;
-    for (const auto& a : got.value.Accounts) {
+    for (const auto& a : got.Value.Accounts) {
       for (const auto& r : a.Rows) rows.push_back(r.Verification.String());
     }
-    EXPECT_EQ(rows, c.want) << c.skip;
+    EXPECT_EQ(rows, c.Want) << c.Skip;
   }
 }
 
@@ -230,7 +230,7 @@ TEST(LoadSheet, DashNamesStandardInputInErrors) {
   WithStdin(fd, [&] { got = vismaparse::LoadSheet("-"); });
   ::close(fd);
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error->message, "read -: is a directory");
+  EXPECT_EQ(got.Error->Message, "read -: is a directory");
 }
 
 }  // namespace

@@ -104,8 +104,8 @@ TEST(MappedFile, RefusesWhatCannotBeMapped) {
 TEST(LoadFile, FileChangedWhileMapped) {
   const std::string bytes = Export(2000);
   struct Case {
-    const char* name;
-    std::function<void(int)> change;
+    const char* Name;
+    std::function<void(int)> Change;
   } cases[] = {
       {"truncated to nothing", [](int w) { ASSERT_EQ(::ftruncate(w, 0), 0); }},
       {"truncated mid-line", [&](int w) { ASSERT_EQ(::ftruncate(w, off_t(bytes.size() / 2 + 7)), 0); }},
@@ -115,7 +115,7 @@ TEST(LoadFile, FileChangedWhileMapped) {
        [](int w) { ASSERT_EQ(::pwrite(w, ";;;;;;;;;;;\n", 12, 120), 12); }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     TempFile file(bytes);
     const int fd = ::open(file.path().c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -125,13 +125,13 @@ TEST(LoadFile, FileChangedWhileMapped) {
         fd, file.path(), vismaparse::LoadOptions{}, [&](const base::Error&) { ++block_errors; },
         [&] {
           mapped = true;
-          file.Write(c.change);
+          file.Write(c.Change);
         });
     ::close(fd);
     EXPECT_TRUE(mapped);
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error->message, "read " + file.path() + ": file changed while it was being read");
-    EXPECT_TRUE(got.value.Accounts.empty());
+    EXPECT_EQ(got.Error->Message, "read " + file.path() + ": file changed while it was being read");
+    EXPECT_TRUE(got.Value.Accounts.empty());
   }
 }
 
@@ -159,8 +159,8 @@ TEST(LoadFile, FileChangedBetweenPasses) {
   const std::string bytes = ManyAccounts();
   const auto size = static_cast<off_t>(bytes.size());
   const struct {
-    const char* name;
-    std::function<void(int)> change;
+    const char* Name;
+    std::function<void(int)> Change;
   } changes[] = {
       {"hole punched", [&](int w) { ASSERT_EQ(::fallocate(w, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, size), 0); }},
       {"lines without separators written over",
@@ -171,7 +171,7 @@ TEST(LoadFile, FileChangedBetweenPasses) {
   };
   for (const LoadPass pass : {LoadPass::kRead, LoadPass::kHeading, LoadPass::kBlockBounds, LoadPass::kBlocks}) {
     for (const auto& c : changes) {
-      SCOPED_TRACE(std::string(c.name) + " after pass " + std::to_string(static_cast<int>(pass)));
+      SCOPED_TRACE(std::string(c.Name) + " after pass " + std::to_string(static_cast<int>(pass)));
       TempFile file(bytes);
       const int fd = ::open(file.path().c_str(), O_RDONLY);
       ASSERT_GE(fd, 0);
@@ -179,7 +179,7 @@ TEST(LoadFile, FileChangedBetweenPasses) {
       int passes_after = 0;
       bool changed = false;
       vismaparse::LoadOptions options;
-      options.only_account = 1000;
+      options.OnlyAccount = 1000;
       const auto got = vismaparse::loadFile(
           fd, file.path(), options, [&](const base::Error&) { ++block_errors; }, {},
           [&](LoadPass ended) {
@@ -187,13 +187,13 @@ TEST(LoadFile, FileChangedBetweenPasses) {
               ++passes_after;
             } else if (ended == pass) {
               changed = true;
-              file.Write(c.change);
+              file.Write(c.Change);
             }
           });
       ::close(fd);
       EXPECT_TRUE(changed);
       ASSERT_FALSE(got.ok());
-      EXPECT_EQ(got.error->message, "read " + file.path() + ": file changed while it was being read");
+      EXPECT_EQ(got.Error->Message, "read " + file.path() + ": file changed while it was being read");
       EXPECT_EQ(block_errors, 0);
       EXPECT_EQ(passes_after, 0);
     }
@@ -210,11 +210,11 @@ TEST(LoadFile, UnchangedMappedFileReadsLikeItsBytes) {
   const auto got = vismaparse::loadFile(fd, file.path(), {}, none, [&] { mapped = true; });
   ::close(fd);
   EXPECT_TRUE(mapped);
-  ASSERT_TRUE(got.ok()) << got.error->message;
+  ASSERT_TRUE(got.ok()) << got.Error->Message;
   const auto want = vismaparse::loadBuffer(vismaparse::bufferOf(bytes), {}, none);
-  EXPECT_EQ(got.value, want.value);
-  ASSERT_EQ(got.value.Accounts.size(), 1u);
-  EXPECT_EQ(got.value.Accounts[0].Rows.size(), 2000u);
+  EXPECT_EQ(got.Value, want.Value);
+  ASSERT_EQ(got.Value.Accounts.size(), 1u);
+  EXPECT_EQ(got.Value.Accounts[0].Rows.size(), 2000u);
 }
 
 // The rows view the mapping for as long as their Organization lives,
@@ -230,8 +230,8 @@ TEST(LoadFile, ViewsOfAFileThatShrinksAfterTheLoadReadZeros) {
   auto got = vismaparse::loadFile(fd, file.path(), {}, [](const base::Error&) {}, [&] { mapped = true; });
   ::close(fd);
   ASSERT_TRUE(mapped);
-  ASSERT_TRUE(got.ok()) << got.error->message;
-  const types::Organization org = std::move(got.value);
+  ASSERT_TRUE(got.ok()) << got.Error->Message;
+  const types::Organization org = std::move(got.Value);
   ASSERT_EQ(org.Accounts.size(), 1u);
   const std::vector<types::LedgerAccountRow>& rows = org.Accounts[0].Rows;
   ASSERT_EQ(rows.size(), 2000u);
