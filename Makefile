@@ -2,11 +2,12 @@
 BUILD   ?= build
 ASAN    ?= build-asan
 TSAN    ?= build-tsan
+TIDY    ?= build-tidy
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 
-.PHONY: all deps test-deps build run test asan-test tsan-test arm64-test fuzz bench package clean
+.PHONY: all deps test-deps build run test asan-test tsan-test arm64-test fuzz bench package tidy check-format clean
 
 all: build
 
@@ -60,5 +61,15 @@ bench:
 	@scripts/install-deps.sh bench
 	bench/run $(BENCH_ARGS)
 
+# clang-tidy over every source with .clang-tidy (configures $(TIDY), compiles
+# nothing), and the list of files that clang-format would change.
+tidy:
+	@scripts/install-deps.sh lint
+	scripts/check-tidy $(TIDY) $(JOBS)
+
+check-format:
+	@scripts/install-deps.sh lint
+	scripts/check-format
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN) build-no-simd build-fuzz build-bench build-arm64
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(TIDY) build-no-simd build-fuzz build-bench build-arm64

@@ -72,6 +72,7 @@ const std::vector<std::vector<std::string_view>>& OutlayLineCells() {
   }();
   static const std::vector<std::vector<std::string_view>> views = [] {
     std::vector<std::vector<std::string_view>> v;
+    v.reserve(owned.size());
     for (const auto& line : owned) v.emplace_back(line.begin(), line.end());
     return v;
   }();

@@ -21,7 +21,7 @@ namespace vismaparse {
 Lines trimHeaders(const Lines& input);
 
 // Bounds of one account block within the body: lines [Low, High).
-struct accountRange {
+struct accountRange {  // NOLINT(readability-identifier-naming): a fixed name of the reader's
   int64_t High = 0;
   int64_t Low = 0;
 
