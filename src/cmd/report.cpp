@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "base/parallel.h"
 #include "cmd/print.h"
 #include "logging/logging.h"
 #include "process/process.h"
@@ -30,16 +31,39 @@ std::pair<const char*, const char*> bytesOf(const Items& items, Text text) {
   return {reinterpret_cast<const char*>(lo), reinterpret_cast<const char*>(hi)};
 }
 
+// Below these sizes the threads cost more than they save: a slice of a
+// block's lines (a thread starts in tens of microseconds, a slice of 4096
+// lines takes about a millisecond to build; the 10 MB export's outlay
+// block of 8400 lines is built faster in two slices than in one), and the
+// selected lines whose units are netted on several threads.
+constexpr std::size_t kMinSliceLines = std::size_t{1} << 12;
+constexpr std::size_t kMinParallelLines = std::size_t{1} << 16;
+
 }  // namespace
+
+base::Result<Parallelism> DefaultParallelism() {
+  const base::Result<unsigned> threads = base::ThreadCount();
+  if (threads.Error) return {{}, threads.Error};
+  return {{threads.Value, kMinSliceLines, kMinParallelLines}, std::nullopt};
+}
 
 base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std::string>& units,
                                  int64_t account, std::ostream& out) {
+  const base::Result<Parallelism> parallelism = DefaultParallelism();
+  if (parallelism.Error) return parallelism.Error;
+  return RunOutlayReport(path, units, account, out, parallelism.Value);
+}
+
+base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std::string>& units,
+                                 int64_t account, std::ostream& out, const Parallelism& parallelism) {
   // Only the selected account's lines are built; the other blocks are still
   // checked, so the load's diagnostics and errors are those of a full load.
   vismaparse::LoadOptions options;
   options.OnlyAccount = account;
   std::vector<vismaparse::RefusedLine> refused;
   options.Refused = &refused;
+  options.Threads = parallelism.Threads;
+  options.MinSliceLines = parallelism.MinSliceLines;
   // The load writes nothing: its diagnostics come here as they arise and go
   // out here, the block errors to the log, the close error to `out` ahead
   // of the report.
@@ -62,10 +86,19 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
     logging::Warn("transaction line dropped", {{"line", line}, {"err", r.Error}});
   }
   const std::string account_text = std::to_string(account);
+  std::vector<types::LedgerAccount*> selected;
+  std::size_t selected_lines = 0;
+  for (types::LedgerAccount& acc : sheet.Value.Accounts) {
+    if (acc.AccountNumber != account) continue;
+    selected.push_back(&acc);
+    selected_lines += acc.Rows.size();
+  }
+  const unsigned threads = selected_lines >= parallelism.MinParallelLines ? parallelism.Threads : 1;
+
   // Units come in ascending byte order of their key. The accounts are not
   // looked at again, so their lines move into the units instead of being
   // copied.
-  std::vector<std::map<std::string, types::LedgerAccount>> blocks;
+  std::vector<std::map<std::string, types::LedgerAccount>> blocks(selected.size());
   // Grouping reads every line's unit cell and printing every fault's
   // description, which brings a mapped file's pages back in while all the
   // units are held: the pages are let go of behind each account and each
@@ -73,13 +106,12 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   const auto release = [&sheet](std::pair<const char*, const char*> range) {
     if (sheet.Value.Storage && range.first != nullptr) sheet.Value.Storage->Release(range.first, range.second);
   };
-  for (types::LedgerAccount& acc : sheet.Value.Accounts) {
-    if (acc.AccountNumber != account) continue;
+  base::RunTasks(selected.size(), threads, [&](std::size_t b) {
     const auto range =
-        bytesOf(acc.Rows, [](const types::LedgerAccountRow& r) { return *r.OrganizationUnit; });
-    blocks.push_back(process::PerOrgUnit(std::move(acc)));
+        bytesOf(selected[b]->Rows, [](const types::LedgerAccountRow& r) { return *r.OrganizationUnit; });
+    blocks[b] = process::PerOrgUnit(std::move(*selected[b]));
     release(range);
-  }
+  });
   if (blocks.empty()) {
     logging::Warn("account not in export", {{"account", account_text}});
   } else {
@@ -92,6 +124,16 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
     }
   }
 
+  // The units to report, in the report's order: block by block, each in
+  // ascending key order.
+  std::vector<std::pair<const std::string*, types::LedgerAccount*>> reported;
+  for (auto& unitsOf : blocks) {
+    for (auto& [unit, perUnit] : unitsOf) {
+      if (!units.empty() && std::find(units.begin(), units.end(), unit) == units.end()) continue;
+      reported.emplace_back(&unit, &perUnit);
+    }
+  }
+
   // `out` is buffered by the caller, so a long report costs few system
   // calls. The write's result is not looked at.
   const auto write = [&out](std::string_view piece) {
@@ -99,17 +141,24 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
     // std::streamsize.
     out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
   };
-  for (auto& unitsOf : blocks) {
-    for (auto& [unit, perUnit] : unitsOf) {
-      if (!units.empty() && std::find(units.begin(), units.end(), unit) == units.end()) continue;
-      const process::Validation v = process::ValidateOutlays(perUnit);
-      // The unit's lines are not needed again.
-      std::vector<types::LedgerAccountRow>().swap(perUnit.Rows);
-      if (v.Ok) continue;
-      WriteUnitBlock(unit, v.Faults, write);
-      release(bytesOf(v.Faults, [](const process::FaultyOutlay& f) { return f.Row.Description; }));
-    }
-  }
+  // Units are netted on the threads, each by itself, and printed here, on
+  // the calling thread alone, in the report's order: a unit goes out as
+  // soon as it and every unit before it are netted.
+  std::vector<process::Validation> netted(reported.size());
+  base::RunTasksInOrder(
+      reported.size(), threads,
+      [&](std::size_t i) {
+        types::LedgerAccount& perUnit = *reported[i].second;
+        netted[i] = process::ValidateOutlays(perUnit);
+        // The unit's lines are not needed again.
+        std::vector<types::LedgerAccountRow>().swap(perUnit.Rows);
+      },
+      [&](std::size_t i) {
+        const process::Validation v = std::move(netted[i]);
+        if (v.Ok) return;
+        WriteUnitBlock(*reported[i].first, v.Faults, write);
+        release(bytesOf(v.Faults, [](const process::FaultyOutlay& f) { return f.Row.Description; }));
+      });
   return std::nullopt;
 }
 

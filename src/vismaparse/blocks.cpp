@@ -1,8 +1,12 @@
 #include "vismaparse/blocks.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 
+#include "base/parallel.h"
 #include "vismaparse/cells.h"
 #include "vismaparse/integer.h"
 
@@ -19,6 +23,108 @@ bool isAccountLine(const Lines& lines, std::size_t i) {
 // Line positions fit int64_t: every line holds at least one byte of a
 // buffer, and no buffer is larger than PTRDIFF_MAX.
 int64_t position(std::size_t i) { return static_cast<int64_t>(i); }
+
+// What one slice of a block's lines gave. Its rows stand at the start of
+// the slice's stretch of the account's rows, their references in `Refs`
+// and the texts of its quoted cells in `Store`.
+struct SliceRows {
+  std::size_t Rows = 0;
+  RawArray<types::Verification> Refs;
+  vismaparse::Store Store;
+  std::vector<std::pair<std::size_t, base::Error>> Refused;  // line in the block, error
+};
+
+// Builds the rows of block lines [lines.begin, lines.end) into `dst`, which
+// has room for one row a line.
+void buildSlice(const Lines& input, base::Slice lines, types::LedgerAccountRow* dst, SliceRows& out,
+                bool tell_refused) {
+  std::string scratch;
+  std::vector<std::string_view> cells;
+  cells.reserve(input.columns());
+  for (std::size_t i = lines.Begin; i < lines.End; ++i) {
+    input.cells(i, cells, scratch);
+    types::LedgerAccountRow& row = dst[out.Rows];
+    if (auto err = readLedgerAccountRow(cells, row, out.Refs)) {
+      if (tell_refused && verificationIsRead(cells)) out.Refused.emplace_back(i, std::move(*err));
+      continue;
+    }
+    if (input.quoted(i)) {
+      row.Description = out.Store.Keep(row.Description);
+      row.Project = out.Store.Keep(row.Project);
+      row.OrganizationUnit = out.Store.Keep(*row.OrganizationUnit);
+    }
+    ++out.Rows;
+  }
+}
+
+// The rows of block lines [2, size) by slices on several threads, built
+// where they are kept: the account's rows get one place per line, each
+// slice fills its own stretch from its start, and the stretches are then
+// closed up in file order (nothing moves unless a line before was left
+// out). The slices' references are joined into one flat array in file
+// order, and the refused lines told in file order on the calling thread.
+RawArray<types::Verification> buildRowsInSlices(const Lines& input, const std::vector<base::Slice>& slices,
+                                                unsigned threads, types::LedgerAccount& account, Store& store,
+                                                const RefusedRowSink& on_refused) {
+  const std::size_t lines = input.size() - 2;
+  std::vector<types::LedgerAccountRow>& rows = account.Rows;
+  rows.reserve(lines);
+  // The rows are cleared on this thread before the slices fill them:
+  // large pages make that a few faults instead of one a page.
+  AdviseHugePages(rows.data(), lines * sizeof(types::LedgerAccountRow));
+  rows.resize(lines);
+  std::vector<SliceRows> parts(slices.size());
+  base::RunTasks(slices.size(), threads, [&](std::size_t k) {
+    buildSlice(input, {slices[k].Begin + 2, slices[k].End + 2}, rows.data() + slices[k].Begin, parts[k],
+               static_cast<bool>(on_refused));
+  });
+
+  // A slice's references are those of its kept rows (a refused line adds
+  // none), so each slice's start in the joined array is known.
+  std::size_t kept = 0;
+  std::size_t refs = 0;
+  std::vector<std::size_t> first_row(parts.size());
+  std::vector<std::size_t> first_ref(parts.size());
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    first_row[k] = kept;
+    first_ref[k] = refs;
+    if (kept != slices[k].Begin) {
+      const auto from = rows.begin() + static_cast<std::ptrdiff_t>(slices[k].Begin);
+      std::copy(from, from + static_cast<std::ptrdiff_t>(parts[k].Rows), rows.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+    kept += parts[k].Rows;
+    refs += parts[k].Refs.size();
+  }
+  rows.resize(kept);
+  if (rows.size() < rows.capacity() / 2) rows.shrink_to_fit();
+
+  // One flat array: the first slice's grows to hold the others', which are
+  // let go of one by one as they are copied.
+  RawArray<types::Verification> all = std::move(parts[0].Refs);
+  if (!all.Reserve(refs)) throw std::bad_alloc();
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    RawArray<types::Verification> part = std::move(parts[k].Refs);
+    if (!part.empty()) std::memcpy(all.data() + all.size(), part.data(), part.size() * sizeof(types::Verification));
+    all.Resize(all.size() + part.size());
+  }
+  // Each row's references follow the previous row's.
+  base::RunTasks(parts.size(), threads, [&](std::size_t k) {
+    std::size_t at = first_ref[k];
+    for (std::size_t r = first_row[k]; r < first_row[k] + parts[k].Rows; ++r) {
+      const std::size_t n = rows[r].LinkedVerifications.size();
+      rows[r].LinkedVerifications = {all.data() + at, n};
+      at += n;
+    }
+  });
+
+  for (SliceRows& part : parts) {
+    store.Adopt(std::move(part.Store));
+    if (on_refused) {
+      for (const auto& [line, err] : part.Refused) on_refused(line, err);
+    }
+  }
+  return all;
+}
 
 }  // namespace
 
@@ -57,7 +163,8 @@ SplitAccount splitAccountString(std::string_view account_cell) {
 
 base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input, Store& store,
                                                           std::optional<int64_t> only_account,
-                                                          const RefusedRowSink& on_refused) {
+                                                          const RefusedRowSink& on_refused,
+                                                          const RowBuild& build) {
   std::string scratch;
   const std::string_view account_cell =
       input.size() < 2 ? std::string_view() : input.cell(0, ACCOUNT_INDEX, scratch);
@@ -71,6 +178,13 @@ base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input, St
   account.AccountNumber = number.Value;
   if (only_account && *only_account != number.Value) return {std::move(account), {}};
 
+  const std::size_t lines = input.size() - 2;
+  const std::vector<base::Slice> slices = base::SplitRange(lines, build.Threads, build.MinSliceLines);
+  if (slices.size() > 1) {
+    store.Keep(buildRowsInSlices(input, slices, build.Threads, account, store, on_refused));
+    return {std::move(account), {}};
+  }
+
   // The account cell's views are used up: scratch serves the rows now.
   std::vector<std::string_view> cells;  // reused: no allocation per line
   cells.reserve(input.columns());
@@ -78,7 +192,7 @@ base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input, St
   // spares the moves of a growing vector. Up to a bound, so that a block of
   // refused lines reserves little, and what stays unused is given back.
   constexpr std::size_t kRowsAtOnce = std::size_t{1} << 16;
-  account.Rows.reserve(std::min(input.size() - 2, kRowsAtOnce));
+  account.Rows.reserve(std::min(lines, kRowsAtOnce));
   RawArray<types::Verification> refs;  // the account's flat array
   for (std::size_t i = 2; i < input.size(); ++i) {
     input.cells(i, cells, scratch);

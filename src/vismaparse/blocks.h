@@ -47,6 +47,15 @@ SplitAccount splitAccountString(std::string_view account_cell);
 // (verificationIsRead), with the line's position in the block and its error.
 using RefusedRowSink = std::function<void(std::size_t line, const base::Error&)>;
 
+// How a block's rows are built: by slices of at least `MinSliceLines`
+// lines on up to `Threads` threads, or on the calling thread alone when
+// the block is shorter than two slices. The rows, their references and the
+// refused lines come out the same either way.
+struct RowBuild {
+  unsigned Threads = 1;
+  std::size_t MinSliceLines = 1;
+};
+
 // One block. Fails with "invalid input table" for fewer than two lines or
 // an empty account cell, or with the integer rule's error for the account
 // number. Rows come from the third line on; lines that fail are left out,
@@ -57,7 +66,7 @@ using RefusedRowSink = std::function<void(std::size_t line, const base::Error&)>
 // to be unquoted; its references go to one flat array in `store`.
 base::Result<types::LedgerAccount> constructLedgerAccount(
     const Lines& input, Store& store, std::optional<int64_t> only_account = std::nullopt,
-    const RefusedRowSink& on_refused = {});
+    const RefusedRowSink& on_refused = {}, const RowBuild& build = {});
 
 }  // namespace vismaparse
 

@@ -17,6 +17,26 @@
 
 namespace vismaparse {
 
+// Asks for 2 MB pages for a large block. Filling fresh 4 KB pages costs
+// a fault and a page clearing each, and a large array fills hundreds of
+// thousands of them; huge pages cut the faults 512-fold. Only advice:
+// where the system gives none, nothing changes. The advice covers every
+// page the block touches, so that a block the allocator mapped on its own
+// stays one mapping: advice on a part would split it, and a mapping in
+// pieces cannot be grown in place (mremap), so the next realloc would
+// copy the block and hold old and new at once.
+inline void AdviseHugePages(void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} * 1024 * 1024;
+  if (bytes < 2 * kHuge) return;
+  static const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return;
+  const auto page = static_cast<std::uintptr_t>(page_size);
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = start & ~(page - 1);
+  const std::uintptr_t end = (start + bytes + page - 1) & ~(page - 1);
+  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // A growable array of trivially copyable T kept with malloc/realloc.
 // Elements past size() up to capacity() are uninitialised, so growing does
 // not touch memory that is not used: untouched pages cost no resident
@@ -64,7 +84,7 @@ class RawArray {
     if (grown == nullptr) return false;
     data_ = static_cast<T*>(grown);
     capacity_ = capacity;
-    adviseHugePages(grown, bytes);
+    AdviseHugePages(grown, bytes);
     return true;
   }
   // n <= capacity().
@@ -98,26 +118,6 @@ class RawArray {
   }
 
  private:
-  // Asks for 2 MB pages for a large block. Filling fresh 4 KB pages costs
-  // a fault and a page clearing each, and a large array fills hundreds of
-  // thousands of them; huge pages cut the faults 512-fold. Only advice:
-  // where the system gives none, nothing changes. The advice covers every
-  // page the block touches, so that a block the allocator mapped on its own
-  // stays one mapping: advice on a part would split it, and a mapping in
-  // pieces cannot be grown in place (mremap), so the next realloc would
-  // copy the block and hold old and new at once.
-  static void adviseHugePages(void* data, std::size_t bytes) {
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} * 1024 * 1024;
-    if (bytes < 2 * kHuge) return;
-    static const long page_size = ::sysconf(_SC_PAGESIZE);
-    if (page_size <= 0) return;
-    const auto page = static_cast<std::uintptr_t>(page_size);
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t begin = start & ~(page - 1);
-    const std::uintptr_t end = (start + bytes + page - 1) & ~(page - 1);
-    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
-
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

@@ -109,7 +109,8 @@ base::Result<types::Organization> load(std::unique_ptr<MappedFile>& map, Bytes b
       }
     }
     block_start = low;
-    auto account = constructLedgerAccount(body.sub(low, high - low), held->Store, options.OnlyAccount, on_refused);
+    auto account = constructLedgerAccount(body.sub(low, high - low), held->Store, options.OnlyAccount, on_refused,
+                                          {options.Threads, options.MinSliceLines});
     if (!account.ok()) {
       on_block_error(*account.Error);
       continue;

@@ -29,4 +29,13 @@ void Store::Keep(RawArray<types::Verification> refs) {
   if (!refs.empty()) refs_.push_back(std::move(refs));
 }
 
+void Store::Adopt(Store&& other) {
+  for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+  for (auto& refs : other.refs_) refs_.push_back(std::move(refs));
+  other.blocks_.clear();
+  other.refs_.clear();
+  other.free_ = nullptr;
+  other.left_ = 0;
+}
+
 }  // namespace vismaparse

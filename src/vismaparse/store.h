@@ -30,6 +30,9 @@ class Store {
   // Takes `refs`; the records' spans into it stay valid.
   void Keep(RawArray<types::Verification> refs);
 
+  // Takes everything `other` holds; views into it stay valid.
+  void Adopt(Store&& other);
+
  private:
   static constexpr std::size_t kBlock = std::size_t{64} << 10;
   std::vector<std::unique_ptr<char[]>> blocks_;

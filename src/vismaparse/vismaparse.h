@@ -3,6 +3,7 @@
 #ifndef TALLYFOX_VISMAPARSE_VISMAPARSE_H_
 #define TALLYFOX_VISMAPARSE_VISMAPARSE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,6 +33,12 @@ struct LoadOptions {
   // When set, receives the refused lines of the accounts built, in file
   // order; left empty when the load fails.
   std::vector<RefusedLine>* Refused = nullptr;
+  // The rows of a built account come from slices of at least
+  // `MinSliceLines` lines of its block, on up to `Threads` threads; a
+  // block shorter than two slices is built on the calling thread. The
+  // result and the order of everything told are the same for any values.
+  unsigned Threads = 1;
+  std::size_t MinSliceLines = 1;
 };
 
 // The message under which a block that cannot be read is reported.

@@ -70,11 +70,13 @@ struct Outcome {
   std::string Err;
 };
 
-Outcome run(const std::string& path, const std::vector<std::string>& units, int64_t account = 2820) {
+Outcome run(const std::string& path, const std::vector<std::string>& units, int64_t account = 2820,
+            const cmd::Parallelism* parallelism = nullptr) {
   StderrToFile capture;
   std::ostringstream out;
   Outcome r;
-  r.Error = cmd::RunOutlayReport(path, units, account, out);
+  r.Error = parallelism ? cmd::RunOutlayReport(path, units, account, out, *parallelism)
+                        : cmd::RunOutlayReport(path, units, account, out);
   r.Out = out.str();
   r.Err = capture.Text();
   return r;
@@ -276,6 +278,114 @@ TEST(RunOutlayReport, LoadFailureIsLoggedAndReturnedUnchanged) {
   EXPECT_EQ(dir.Error->Message, "read " + std::string(TALLYFOX_TEST_DATA) + ": is a directory");
   EXPECT_EQ(dir.Out, "");
   EXPECT_EQ(logLines(dir.Err), std::vector<std::string>{" ERROR load sheet failed err=" + text::Quote(dir.Error->Message)});
+}
+
+// An export whose outlay blocks hold what cutting a block into slices
+// could get wrong: refused lines (told and silent) in runs and alone,
+// quoted cells holding line breaks and separators, which shift the
+// physical line numbers, lines settling others across the block, many
+// units in turn, an outlay block without rows and one of refused lines
+// only, and another account between them.
+std::string craftedExport() {
+  std::string s = "Konto;Ver;Datum;Text;;;;Projekt;Kst;;Debet;Kredit\n";
+  s += "2820 Utlägg;;;;;;;;;;;\n;;;Ingående balans;;;;;;;;\n;;;Utgående saldo;;;;;;;;\n";
+  s += "2820 Utlägg;;;;;;;;;;;\n;;;Ingående balans;;;;;;;;\n";
+  s += ";A1;2026-01-01;Taxi;;;;;Sales;;;1 0\n;A2;2026-01-01;Taxi;;;;;Sales;;;1,2,3\n";
+  s += ";;;Utgående saldo;;;;;;;;\n";
+  s += "1930 Bank;;;;;;;;;;;\n;;;Ingående balans;;;;;;;;\n;B1;2026-01-02;Bank;;;;;;;5,00;\n;;;Summa;;;;;;;;\n";
+  s += "2820 Utlägg anställda;;;;;;;;;;;\n;;;Ingående balans;;;;;;;;\n";
+  // A transaction line: verification number, description, unit, debit, credit.
+  const auto line = [&s](int ver, const std::string& text, int unit, const char* debet, const char* kredit) {
+    s += ';';
+    if (ver > 0) {
+      s.append("A").append(std::to_string(ver)).append(";2026-02-").append(std::to_string(10 + ver % 18));
+    } else {
+      s += ';';
+    }
+    s.append(";").append(text).append(";;;;;").append(unit % 4 == 0 ? "Unit" : "UNIT");
+    s.append(std::to_string(unit % 19)).append(";;").append(debet).append(";").append(kredit).append("\n");
+  };
+  for (int i = 0; i < 90; ++i) {
+    const int ver = 100 + i;
+    const int unit = i * 7;
+    switch (i % 11) {
+      case 0:
+      case 1:  // refused, with its cell named
+        line(ver, "Hotel", unit, "", i % 2 ? "7 50" : "1,234");
+        break;
+      case 2:  // no verification: left out without a word
+        line(0, "Delsumma", unit, "", "");
+        break;
+      case 3:  // a quoted description over two physical lines, naming an earlier line
+        line(ver, std::string("\"Repaid A").append(std::to_string(ver - 1)).append("\nand; more\""), unit, "12,00", "");
+        break;
+      case 4:
+      case 5:  // settles two earlier lines
+        line(ver, std::string("Repaid A").append(std::to_string(ver - 4)).append(" and A").append(std::to_string(ver - 10)),
+             unit, "30,00", "");
+        break;
+      default:
+        line(ver, std::string("Outlay ").append(std::to_string(i)), unit, "", std::to_string(10 + i).append(",50").c_str());
+    }
+  }
+  s += ";;;Utgående saldo;;;;;;;;\n";
+  s += "2820 Utlägg anställda;;;;;;;;;;;\n;;;Ingående balans;;;;;;;;\n";
+  s += ";A5;2026-03-01;Taxi;;;;;unit1;;;3,00\n;A6;2026-03-01;Repaid A5 A7;;;;;unit1;;2,00;\n";
+  s += ";;;Utgående saldo;;;;;;;;\n;;;Summa;;;;;;;;\n";
+  return s;
+}
+
+// What the report's output and diagnostics are must not depend on how the
+// work is spread: every thread count, slices down to one line each (so
+// every line stands at a slice edge somewhere) and units netted on the
+// threads from the first line, against the one-thread run.
+TEST(RunOutlayReport, ThreadsAndSlicesChangeNothing) {
+  char dir[] = "/tmp/tallyfox-report-threads-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string crafted = std::string(dir) + "/crafted.csv";
+  {
+    std::FILE* f = std::fopen(crafted.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string text = craftedExport();
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+    std::fclose(f);
+  }
+  const base::Result<cmd::Parallelism> defaults = cmd::DefaultParallelism();
+  const unsigned processors = defaults.Error ? 1 : defaults.Value.Threads;
+  const struct {
+    std::string Path;
+    std::vector<std::string> Units;
+  } exports[] = {
+      {crafted, {}},
+      {crafted, {"unit3", "unit1", "nosuch"}},
+      {data("report-refused.csv"), {"ledning", "sales"}},
+      {data("report-units.csv"), {}},
+      {data("report-two-blocks.csv"), {}},
+      {data("report-cp1252.csv"), {}},
+      {data("refused-lines-crlf.csv"), {}},
+  };
+  const cmd::Parallelism one{1, 1, 1};
+  for (const auto& e : exports) {
+    const Outcome want = run(e.Path, e.Units, 2820, &one);
+    ASSERT_FALSE(want.Error) << e.Path;
+    for (const unsigned threads : {2u, 3u, 7u, processors}) {
+      for (const std::size_t slice : {std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+        const cmd::Parallelism p{threads, slice, 1};
+        const Outcome got = run(e.Path, e.Units, 2820, &p);
+        const std::string where =
+            std::string(e.Path).append(" threads ").append(std::to_string(threads)).append(" slice ").append(std::to_string(slice));
+        EXPECT_FALSE(got.Error) << where;
+        EXPECT_EQ(got.Out, want.Out) << where;
+        EXPECT_EQ(logLines(got.Err), logLines(want.Err)) << where;
+      }
+    }
+  }
+  // The crafted export does reach every path: units printed, lines told.
+  const Outcome crafted_run = run(crafted, {}, 2820, &one);
+  EXPECT_NE(crafted_run.Out.find("Faulty verifications in unit18"), std::string::npos);
+  EXPECT_NE(crafted_run.Err.find("transaction line dropped line="), std::string::npos);
+  std::remove(crafted.c_str());
+  rmdir(dir);
 }
 
 }  // namespace

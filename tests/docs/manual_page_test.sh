@@ -45,6 +45,16 @@ for phrase in "load sheet failed" "construct bookeeping account" "no such file o
   grep -qF -- "$phrase" <<<"$text" || fail "the manual page does not explain '$phrase'"
 done
 
+# The one environment variable, and the program's own words when it is
+# refused.
+environment=$(sed -n '/^ENVIRONMENT$/,/^EXIT STATUS$/p' <<<"$text")
+grep -qF TALLYFOX_THREADS <<<"$environment" || fail "the ENVIRONMENT section does not describe TALLYFOX_THREADS"
+refusal=$(TALLYFOX_THREADS=0 "$bin" outlays "$sample" 2>&1 >/dev/null)
+phrase='Error: TALLYFOX_THREADS must be a whole number from 1 to 1024, not "'
+grep -qF -- "$phrase" <<<"$refusal" || fail "TALLYFOX_THREADS=0 does not give '$phrase'"
+grep -qF -- "$phrase" <<<"$environment" || fail "the manual page does not show '$phrase'"
+grep -qF -- "$phrase" "$readme" || fail "the README does not show '$phrase'"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1

@@ -60,13 +60,14 @@ find_case() {
 # read_case FILE NAME: the case's lines, into
 #   case_first, case_last  its line numbers in FILE
 #   case_args              the args field as written ("" when absent)
+#   case_env               the env field as written ("" when absent)
 #   case_sink              stdout-to ("" when absent)
 #   case_stdin, case_stdin_pipe  stdin, stdin-pipe: a file of tests/fixtures ("" when absent)
 #   case_status            status
 #   case_stdout, case_stderr  arrays of pieces: "| text", "\ escaped", "< golden/NAME"
 read_case() {
   local file=$1 name=$2 raw line key rest n=0 stream=
-  case_first=0 case_last=0 case_args= case_sink= case_status= case_stdin= case_stdin_pipe=
+  case_first=0 case_last=0 case_args= case_env= case_sink= case_status= case_stdin= case_stdin_pipe=
   case_stdout=() case_stderr=()
   while IFS= read -r raw || [[ -n $raw ]]; do
     n=$((n + 1))
@@ -90,6 +91,7 @@ read_case() {
     stream=
     case $key in
       args) case_args=$rest ;;
+      env) case_env=$rest ;;
       stdout-to) case_sink=$rest ;;
       stdin) case_stdin=$rest ;;
       stdin-pipe) case_stdin_pipe=$rest ;;
@@ -293,11 +295,12 @@ pieces_of_text() {
 
 # case_block NAME ARGS SINK STATUS STDOUT_PIECES_FILE STDERR_PIECES_FILE:
 # the lines of one case in a table; $case_stdin and $case_stdin_pipe give
-# its standard input.
+# its standard input and $case_env its environment.
 case_block() {
   local name=$1 args=$2 sink=$3 status=$4 f key first p
   printf 'case %s\n' "$name"
   [[ -n $args ]] && printf 'args    %s\n' "$args"
+  [[ -n ${case_env:-} ]] && printf 'env     %s\n' "$case_env"
   [[ -n ${case_stdin:-} ]] && printf 'stdin   %s\n' "$case_stdin"
   [[ -n ${case_stdin_pipe:-} ]] && printf 'stdin-pipe %s\n' "$case_stdin_pipe"
   [[ -n $sink ]] && printf 'stdout-to %s\n' "$sink"

@@ -17,6 +17,12 @@ file=$(find_case "$name") || die "$name: no such case in tests/e2e/cases/*.cases
 read_case "$file" "$name"
 parse_words "$case_args"
 args=("${words[@]}")
+# `env` sets variables for the run alone: NAME=VALUE words.
+parse_words "$case_env"
+env_vars=("${words[@]}")
+for v in "${env_vars[@]}"; do
+  [[ $v =~ ^[A-Za-z_][A-Za-z0-9_]*= ]] || die "$name: env: not NAME=VALUE: $v"
+done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -31,9 +37,9 @@ input=/dev/null
 [[ -f $input || $input == /dev/null ]] || die "$name: no file tests/fixtures/$case_stdin"
 run() {
   if [[ -n $case_stdin_pipe ]]; then
-    (set +o pipefail; cd "$fixtures_dir" && cat "$case_stdin_pipe" | "$bin" "${args[@]}") 2>"$tmp/stderr.raw"
+    (set +o pipefail; cd "$fixtures_dir" && cat "$case_stdin_pipe" | env "${env_vars[@]}" "$bin" "${args[@]}") 2>"$tmp/stderr.raw"
   else
-    (cd "$fixtures_dir" && exec "$bin" "${args[@]}") 2>"$tmp/stderr.raw" <"$input"
+    (cd "$fixtures_dir" && exec env "${env_vars[@]}" "$bin" "${args[@]}") 2>"$tmp/stderr.raw" <"$input"
   fi
 }
 

@@ -257,7 +257,9 @@ case_rewritten_while_read() {
       pad12 '2890 Other'
     } >"$f"
     size="$(stat -c %s "$f")"
-    "$TF" outlays "$f" >"$W/out" 2>"$W/err" &
+    # One thread: on several the rows of this file are built in less time
+    # than it takes to change it. The check after the load is the same.
+    TALLYFOX_THREADS=1 "$TF" outlays "$f" >"$W/out" 2>"$W/err" &
     pid=$!
     # Once the file is mapped, and a little later, so that the rows are
     # being built when the bytes change.
@@ -549,12 +551,17 @@ case_out_of_memory() {
   expect_status 0
   expect_stdout_file "$DATA/base.out"
   expect_stderr ''
-  for f in "$W/sparse.csv" "$W/rows.csv"; do
-    ( ulimit -v "$limit_kb" && exec "$TF" outlays "$f" ) >"$W/out" 2>"$W/err"
-    status=$?
-    expect_status 1
-    expect_stderr 'Error: out of memory
+  # The rows are built and netted on worker threads unless there is one:
+  # memory that runs out there ends the run the same way.
+  local threads
+  for threads in 1 3; do
+    for f in "$W/sparse.csv" "$W/rows.csv"; do
+      ( ulimit -v "$limit_kb" && TALLYFOX_THREADS=$threads exec "$TF" outlays "$f" ) >"$W/out" 2>"$W/err"
+      status=$?
+      expect_status 1
+      expect_stderr 'Error: out of memory
 '
+    done
   done
 }
 
