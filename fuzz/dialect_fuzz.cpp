@@ -1,6 +1,7 @@
 // The export dialect reader on arbitrary bytes, checked against the plain
 // reader of reference_dialect.h (cells and the exact cell-count error with
-// its physical line), and for two properties of the dialect:
+// its physical line), against its own read in slices on several threads,
+// and for two properties of the dialect:
 //  - CR LF line ends read like LF ones, and a CR at the very end of the
 //    file is dropped;
 //  - quoting a cell that holds no quote, separator or line end changes
@@ -91,6 +92,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const fuzzing::ReferenceSheet ref = fuzzing::ReferenceRead(input);
   FUZZ_CHECK(fast.Error == ref.Error);
   FUZZ_CHECK(fast.Lines == ref.Lines);
+
+  // The read in slices of a few bytes on three threads, which cuts inside
+  // quoted cells and line ends, finds the same line starts and flags, or
+  // the same error.
+  {
+    auto one = vismaparse::readSheet(vismaparse::bufferOf(input));
+    auto sliced = vismaparse::readSheet(vismaparse::bufferOf(input), 3, 1 + size % 13);
+    FUZZ_CHECK(one.ok() == sliced.ok());
+    if (one.ok()) {
+      FUZZ_CHECK(one.Value.Columns == sliced.Value.Columns);
+      FUZZ_CHECK(one.Value.Segments == sliced.Value.Segments);
+      FUZZ_CHECK(one.Value.Lines.size() == sliced.Value.Lines.size());
+      for (std::size_t i = 0; i < one.Value.Lines.size(); ++i) FUZZ_CHECK(one.Value.Lines[i] == sliced.Value.Lines[i]);
+    } else {
+      FUZZ_CHECK(one.Error->Message == sliced.Error->Message);
+    }
+  }
 
   // CR LF against LF, on the input without its CRs.
   std::string lf;

@@ -1,8 +1,14 @@
 #include "vismaparse/dialect.h"
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "base/parallel.h"
 #include "vismaparse/scan.h"
 
 namespace vismaparse {
@@ -139,6 +145,17 @@ void readQuotedLine(const Sheet& sheet, std::size_t begin, std::size_t bound, st
 
 }  // namespace
 
+void LineIndex::append(const LineIndex& tail) {
+  if (tail.Lines.empty()) return;
+  const std::size_t before = Lines.size();
+  Lines.ReserveMore(tail.Lines.size());
+  std::memcpy(Lines.data() + before, tail.Lines.data(), tail.Lines.size() * sizeof(uint32_t));
+  Lines.Resize(before + tail.Lines.size());
+  // The lines before all start below segment Segments.size(), so from
+  // there on a segment's first line is one of `tail`.
+  for (std::size_t k = Segments.size(); k < tail.Segments.size(); ++k) Segments.push_back(before + tail.Segments[k]);
+}
+
 SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to, std::size_t columns,
                     LineIndex& index) {
   const scan::Kernels& scans = scan::kernels();
@@ -250,7 +267,131 @@ SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to
   return out;
 }
 
-base::Result<Sheet> readSheet(Bytes bytes) {
+namespace {
+
+base::Error wrongCountError(uint64_t line) {
+  return base::Error{"record on line " + std::to_string(line) + ": wrong number of fields"};
+}
+
+// Scans the lines that begin in [from.At, to) into `index` as scanSlice
+// does, in steps of `step` bytes: a mapped file lets go of the bytes behind
+// each step, so the scan does not keep the whole file resident. The lines
+// behind the scan are looked at again only for the blocks: the account
+// lines and the selected account's rows, a small part of a large export.
+SliceScan scanReleasing(const Bytes& bytes, std::size_t n, ScanPoint from, std::size_t to, std::size_t columns,
+                        LineIndex& index, std::size_t step = kReleaseStep) {
+  SliceScan slice;
+  slice.Next = from;
+  slice.Columns = columns;
+  while (slice.Next.At < to) {
+    const std::size_t released = slice.Next.At;
+    const std::size_t end = to - released > step ? released + step : to;
+    slice = scanSlice(bytes.data(), n, slice.Next, end, slice.Columns, index);
+    if (slice.WrongCount) return slice;
+    bytes.Release(released, slice.Next.At);
+  }
+  return slice;
+}
+
+// What a worker found in one slice [begin, end) of the bytes, scanned on
+// the guess that the slice's first line start is a line start of the file.
+struct Guess {
+  std::size_t Start = 0;  // the first byte in the slice after a LF, or end
+  LineIndex Index;
+  SliceScan Scan;  // physical numbers counted from 1 at `Start`
+  // The scan read no further than this, and reached it: its last line
+  // may go on past it.
+  bool CutShort = false;
+};
+
+// The read on several threads.
+//
+// Each worker scans its slice from the first byte that follows a LF,
+// guessing that a line starts there, outside any quoted cell; the slices
+// are then stitched in file order. The stitch knows where the file's next
+// line truly begins: the `next` of the slices before, the first line start
+// at or after the cut. When that is the guessed byte, the slice's lines
+// are the file's: a scan from a line start depends on no byte before it
+// (the cell count is checked in the stitch, and physical numbers shift by
+// the count at the start). Otherwise the cut fell into a quoted cell that
+// holds line breaks, and the slice is scanned again from the true start.
+//
+// Counting quotes cannot settle where a slice starts, as it does for
+// strict quoting: a quote opens a quoted cell only as the first byte of a
+// cell, and inside a quoted cell a quote that is not doubled and not
+// followed by ';' or the line end is text, so a quote may open, close,
+// stand for itself or be half of a pair depending on bytes far before it.
+// A LF, though, leaves only two states: a line starts after it, or a
+// quoted cell goes on. The guess is the first; the stitch checks it
+// exactly by position, and a wrong guess costs one slice scanned twice.
+//
+// A wrong guess may open a quoted cell that the file never opened, which
+// can run to the end of the file: so a guess reads at most one slice's
+// length past its slice, and a guess that reached that bound is scanned
+// again like a wrong one. Before the bound, the scan's lines are those of
+// a scan to the end of the file: every line it ended, it ended at a LF.
+base::Result<Sheet> readSliced(Sheet sheet, unsigned threads, const std::vector<base::Slice>& slices) {
+  // Each worker keeps what lies behind it up to a step resident: smaller
+  // steps than the one-thread read's, so that all of them together hold
+  // no more.
+  constexpr std::size_t kWorkerReleaseStep = std::size_t{2} << 20;
+  const std::size_t n = sheet.TextSize;
+  const char* const b = sheet.Bytes.data();
+  std::vector<Guess> guesses(slices.size());
+  std::atomic<bool> stop{false};  // set once the stitch has an error
+
+  auto scanGuess = [&](std::size_t k) {
+    if (stop.load(std::memory_order_relaxed)) return;
+    const base::Slice slice = slices[k];
+    Guess& g = guesses[k];
+    g.Start = slice.End;
+    if (slice.Begin == 0) {
+      g.Start = 0;
+    } else if (const void* lf = std::memchr(b + slice.Begin - 1, '\n', slice.End - slice.Begin)) {
+      g.Start = static_cast<std::size_t>(static_cast<const char*>(lf) - b) + 1;
+    }
+    if (g.Start >= slice.End) return;
+    g.Index.Lines.Reserve((slice.End - g.Start) / 32);
+    const std::size_t length = slice.End - slice.Begin;
+    const std::size_t bound = n - slice.End > length ? slice.End + length : n;
+    g.Scan = scanReleasing(sheet.Bytes, bound, {g.Start, 1}, slice.End, 0, g.Index, kWorkerReleaseStep);
+    g.CutShort = bound < n && g.Scan.Next.At >= bound;
+  };
+
+  ScanPoint at;  // where the file's next line begins
+  std::optional<uint64_t> wrong_count;
+  auto stitch = [&](std::size_t k) {
+    const base::Slice slice = slices[k];
+    Guess g = std::move(guesses[k]);
+    if (wrong_count || at.At >= slice.End) return;  // no line starts in this slice
+    const bool count_fits = sheet.Columns == 0 || g.Scan.Columns == 0 || g.Scan.Columns == sheet.Columns;
+    if (at.At == g.Start && count_fits && !g.Scan.WrongCount && !g.CutShort) {
+      sheet.append(g.Index);
+      if (sheet.Columns == 0) sheet.Columns = g.Scan.Columns;
+      at = {g.Scan.Next.At, at.Physical + (g.Scan.Next.Physical - 1)};
+      return;
+    }
+    // A wrong guess, or a cell count to report: the one-thread scan of
+    // this slice, from the true start, settles it.
+    const SliceScan again = scanReleasing(sheet.Bytes, n, at, slice.End, sheet.Columns, sheet);
+    if (again.WrongCount) {
+      wrong_count = again.WrongCount;
+      stop.store(true, std::memory_order_relaxed);
+      return;
+    }
+    sheet.Columns = again.Columns;
+    at = again.Next;
+  };
+  base::RunTasksInOrder(slices.size(), threads, scanGuess, stitch);
+  if (wrong_count) return {Sheet(), wrongCountError(*wrong_count)};
+  return {std::move(sheet), {}};
+}
+
+}  // namespace
+
+base::Result<Sheet> readSheet(Bytes bytes) { return readSheet(std::move(bytes), 1, 0); }
+
+base::Result<Sheet> readSheet(Bytes bytes, unsigned threads, std::size_t min_slice) {
   Sheet sheet;
   sheet.Bytes = std::move(bytes);
   const char* const b = sheet.Bytes.data();
@@ -264,23 +405,18 @@ base::Result<Sheet> readSheet(Bytes bytes) {
   sheet.Lines.Reserve(n / 32);
   sheet.Segments.reserve(n >> LineIndex::kSegmentBits);
 
-  // The lines behind the scan are looked at again only for the blocks:
-  // the account lines and the selected account's rows, a small part of a
-  // large export. A mapped file lets go of them after every slice, so the
-  // scan does not keep the whole file resident.
-  ScanPoint at;
-  while (at.At < n) {
-    const std::size_t to = n - at.At > kReleaseStep ? at.At + kReleaseStep : n;
-    const std::size_t released = at.At;
-    const SliceScan slice = scanSlice(b, n, at, to, sheet.Columns, sheet);
-    if (slice.WrongCount) {
-      return {Sheet(), base::Error{"record on line " + std::to_string(*slice.WrongCount) +
-                                   ": wrong number of fields"}};
-    }
-    sheet.Columns = slice.Columns;
-    at = slice.Next;
-    sheet.Bytes.Release(released, at.At);
+  if (threads > 1) {
+    // Slices of at most kReadSlice, so that the stitch follows the workers
+    // closely and each one's index of lines stays small.
+    constexpr std::size_t kReadSlice = std::size_t{32} << 20;
+    const std::size_t pieces = std::max<std::size_t>(threads, n / kReadSlice);
+    const unsigned count = static_cast<unsigned>(std::min<std::size_t>(pieces, UINT_MAX));
+    const std::vector<base::Slice> slices = base::SplitRange(n, count, min_slice);
+    if (slices.size() > 1) return readSliced(std::move(sheet), threads, slices);
   }
+  const SliceScan scan = scanReleasing(sheet.Bytes, n, {}, n, 0, sheet);
+  if (scan.WrongCount) return {Sheet(), wrongCountError(*scan.WrongCount)};
+  sheet.Columns = scan.Columns;
   return {std::move(sheet), {}};
 }
 

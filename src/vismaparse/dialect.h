@@ -43,6 +43,8 @@ struct LineIndex {
     while (Segments.size() <= segment) Segments.push_back(Lines.size());
     Lines.push_back(flags | static_cast<uint32_t>(start & kInSegment));
   }
+  // Appends the lines of `tail`, which all start after the last line here.
+  void append(const LineIndex& tail);
   // Where line i starts.
   std::size_t start(std::size_t i) const {
     const std::size_t in = Lines[i] & kInSegment;
@@ -119,6 +121,12 @@ SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to
 // (counted from 1, empty lines and the lines quoted cells run onto
 // included) where the first line with another cell count begins.
 base::Result<Sheet> readSheet(Bytes bytes);
+
+// The same read, the bytes cut into slices of at least `min_slice` bytes
+// that up to `threads` threads scan at once. The sheet, the error and its
+// line number are those of the one-thread read whatever the cut; a file
+// too small for two slices, or one thread, is read on the calling thread.
+base::Result<Sheet> readSheet(Bytes bytes, unsigned threads, std::size_t min_slice);
 
 // A run of consecutive lines of a sheet: the whole file, the body, a block.
 class Lines {

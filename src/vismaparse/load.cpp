@@ -75,7 +75,7 @@ struct Held final : types::ByteStore {
 base::Result<types::Organization> load(std::unique_ptr<MappedFile>& map, Bytes bytes, const LoadOptions& options,
                                        const BlockErrorSink& on_block_error, const PassCheck& check) {
   auto failed = [&check](LoadPass pass) { return check ? check(pass) : base::MaybeError(); };
-  auto sheet = readSheet(std::move(bytes));
+  auto sheet = readSheet(std::move(bytes), options.Threads, options.MinReadSlice);
   if (!sheet.ok()) return {{}, std::move(sheet.Error)};
   if (auto err = failed(LoadPass::kRead)) return {{}, std::move(err)};
 

@@ -25,6 +25,9 @@ struct RefusedLine {
   friend bool operator==(const RefusedLine&, const RefusedLine&) = default;
 };
 
+// The least bytes per thread of a read on several threads, by default.
+inline constexpr std::size_t kMinReadSlice = std::size_t{8} << 20;
+
 struct LoadOptions {
   // When set, only accounts with this number are built and returned. Every
   // other block is still checked (cell counts, account number diagnostics),
@@ -37,8 +40,12 @@ struct LoadOptions {
   // `MinSliceLines` lines of its block, on up to `Threads` threads; a
   // block shorter than two slices is built on the calling thread. The
   // result and the order of everything told are the same for any values.
+  // The read of the file uses the threads too, in slices of at least
+  // `MinReadSlice` bytes: a file under two such slices is read on one
+  // thread, where starting threads costs more than they gain.
   unsigned Threads = 1;
   std::size_t MinSliceLines = 1;
+  std::size_t MinReadSlice = kMinReadSlice;
 };
 
 // The message under which a block that cannot be read is reported.

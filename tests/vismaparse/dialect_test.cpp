@@ -268,6 +268,108 @@ TEST_P(ReadSheet, SlicesReadLikeOneScan) {
   }
 }
 
+// The read on several threads against the one-thread read of the same
+// bytes: the same line starts and flags, cell count and segments, or the
+// same error with the same line number, for every cut.
+void ExpectSlicedReadLikeOneThread(const std::string& s, unsigned threads, std::size_t min_slice) {
+  auto one = readSheet(bufferOf(s));
+  auto sliced = readSheet(bufferOf(s), threads, min_slice);
+  const std::string context =
+      testing::PrintToString(s) + " threads " + std::to_string(threads) + " slice " + std::to_string(min_slice);
+  ASSERT_EQ(sliced.ok(), one.ok()) << context;
+  if (!one.ok()) {
+    ASSERT_EQ(sliced.Error->Message, one.Error->Message) << context;
+    return;
+  }
+  const Sheet& want = one.Value;
+  const Sheet& got = sliced.Value;
+  ASSERT_EQ(got.Columns, want.Columns) << context;
+  ASSERT_EQ(got.TextSize, want.TextSize) << context;
+  ASSERT_EQ(got.Segments, want.Segments) << context;
+  ASSERT_EQ(std::vector<uint32_t>(got.Lines.data(), got.Lines.data() + got.Lines.size()),
+            std::vector<uint32_t>(want.Lines.data(), want.Lines.data() + want.Lines.size()))
+      << context;
+}
+
+constexpr unsigned kThreadCounts[] = {2, 3, 7};
+
+// Files whose cuts fall everywhere: inside quoted cells that hold line
+// breaks (the slice's first LF is no line end), between CR and LF, among
+// empty lines, on a last line without LF; and cell-count errors, where the
+// first wrong line of the file is reported though a later slice finds its
+// own first.
+TEST_P(ReadSheet, SlicedReadLikeOneThread) {
+  const std::string cases[] = {
+      "a;b\nc;d\ne;f\ng;h\n",
+      "a;b\r\nc;d\r\ne;f\r\ng;h\r",
+      "\n\n\na;b\n\n\n\nc;d\n\n\n\n\ne;f\n\n",
+      "a;b\nc;d\ne;f\ng;h",
+      "a;\"x\ny\nz\nw\nv\"\nb;c\nd;\"\n\n\n\"\ne;f\n",
+      "\"a\r\nb\r\nc\r\nd\r\ne\";x\r\n\"\r\n\r\n\";y\r\n",
+      "a;\"never\nclosed;\nat\nall\n",
+      "x\";y\n\"q\nr\";s\n\"\"\"\n\";t\n\"a\" ;b\nc\n",
+      "a;b\nc;d\ne;f\ng\nh;i;j\nk;l\n",
+      "a;b\nc;d\ne;f\ng;h\ni;j\nk;l\nm;n;o\np\n",
+      "a;b\n\"x\ny\nz\";w\n\"1\n2\n3\"\n",
+      // After the first LF, a quote that opens a cell there pairs the
+      // quotes otherwise: read from there, the cell never closes.
+      "a;\"x\n\"\"\";b\nc;d\ne;f\ng;h\ni;j\n",
+      "\"only\n\n\none\ncell\"\n\"and\n\nanother\"\n",
+      "",
+      "\n\r\n\n",
+  };
+  for (const std::string& s : cases) {
+    for (const unsigned threads : kThreadCounts) {
+      for (std::size_t min_slice = 1; min_slice <= s.size(); ++min_slice) {
+        ExpectSlicedReadLikeOneThread(s, threads, min_slice);
+      }
+    }
+  }
+}
+
+TEST_P(ReadSheet, SlicedReadOfRandomTexts) {
+  std::mt19937 rng(20261224);
+  const std::string_view alphabets[] = {"ab;;\"\"\n\n\r"sv, "aaaab;;;\n\n\r\""sv, "a;\"\n"sv};
+  std::uniform_int_distribution<int> length(0, 400);
+  std::uniform_int_distribution<std::size_t> slice(1, 40);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string_view alphabet = alphabets[static_cast<std::size_t>(round) % std::size(alphabets)];
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::string s;
+    const int len = length(rng);
+    for (int i = 0; i < len; ++i) s += alphabet[pick(rng)];
+    // Lines of one shape get past the cell count, so that lines are
+    // compared and not only errors.
+    if (round % 2 == 0) {
+      const std::string one = s.substr(0, s.find('\n')) + "\n";
+      s = one + one + one + s;
+    }
+    for (const unsigned threads : kThreadCounts) ExpectSlicedReadLikeOneThread(s, threads, slice(rng));
+  }
+}
+
+// A sliced read still reads what the byte-at-a-time reader reads, and one
+// thread, or a file under two slices, is the one-thread read.
+TEST_P(ReadSheet, SlicedReadAgreesWithByteAtATimeReading) {
+  const std::string text = "Konto;x\n\"2820 a\nb\";\"1\r\n2\"\r\n\n3;\"4;5\"\n6;7";
+  const Read want = ReferenceRead(text);
+  for (const unsigned threads : {1u, 2u, 3u, 7u}) {
+    for (const std::size_t min_slice : {std::size_t{1}, std::size_t{5}, text.size()}) {
+      auto sheet = readSheet(bufferOf(text), threads, min_slice);
+      ASSERT_TRUE(sheet.ok());
+      const Lines lines(sheet.Value);
+      Table got;
+      std::vector<std::string_view> cells;
+      std::string scratch;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines.cells(i, cells, scratch);
+        got.emplace_back(cells.begin(), cells.end());
+      }
+      EXPECT_EQ(got, want.Lines) << threads << " threads, slice " << min_slice;
+    }
+  }
+}
+
 // Bytes that change after the read (a writer, a hole punched into a mapped
 // file) change cell texts only: every access reads no further than the
 // next line's start. Over a few megabytes of short lines, a scan that ran
@@ -322,6 +424,25 @@ TEST(Sheet, LineStartsAcrossSegments) {
   for (const std::size_t s : starts) sheet.add(s, Sheet::kQuoted);
   ASSERT_EQ(sheet.Segments, (std::vector<std::size_t>{0, 3, 3, 3, 5}));
   for (std::size_t i = 0; i < std::size(starts); ++i) EXPECT_EQ(sheet.start(i), starts[i]) << "line " << i;
+}
+
+// Indexes of consecutive stretches appended one to another give the index
+// of the whole, wherever the stretches meet: inside a segment, at its
+// border, or past segments without a line start.
+TEST(Sheet, AppendedIndexesMatchOneIndex) {
+  constexpr std::size_t kSegment = std::size_t{1} << Sheet::kSegmentBits;
+  const std::size_t starts[] = {0, 17, kSegment - 1, kSegment, 3 * kSegment + 5, 3 * kSegment + 9, 4 * kSegment};
+  LineIndex whole;
+  for (const std::size_t s : starts) whole.add(s, 0);
+  for (std::size_t cut = 0; cut <= std::size(starts); ++cut) {
+    for (std::size_t cut2 = cut; cut2 <= std::size(starts); ++cut2) {
+      LineIndex parts[3], joined;
+      for (std::size_t i = 0; i < std::size(starts); ++i) parts[i < cut ? 0 : i < cut2 ? 1 : 2].add(starts[i], 0);
+      for (const LineIndex& part : parts) joined.append(part);
+      ASSERT_EQ(joined.Segments, whole.Segments) << cut << " " << cut2;
+      for (std::size_t i = 0; i < std::size(starts); ++i) ASSERT_EQ(joined.start(i), starts[i]) << cut << " " << cut2;
+    }
+  }
 }
 
 }  // namespace
