@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -338,6 +339,15 @@ base::Result<Sheet> readSliced(Sheet sheet, unsigned threads, const std::vector<
   const std::size_t n = sheet.TextSize;
   const char* const b = sheet.Bytes.data();
   std::vector<Guess> guesses(slices.size());
+  // The workers' index room comes from the calling thread, as the sheet's
+  // does: a thread that allocates first gets an allocator arena of its own,
+  // tens of megabytes of address space each. Only lines shorter than 32
+  // bytes on average grow it from a worker.
+  for (std::size_t k = 0; k < slices.size(); ++k) {
+    const std::size_t length = slices[k].End - slices[k].Begin;
+    if (!guesses[k].Index.Lines.Reserve(length / 32 + 1)) throw std::bad_alloc();
+    guesses[k].Index.Segments.reserve(((slices[k].End + length) >> LineIndex::kSegmentBits) + 1);
+  }
   std::atomic<bool> stop{false};  // set once the stitch has an error
 
   auto scanGuess = [&](std::size_t k) {
@@ -351,7 +361,6 @@ base::Result<Sheet> readSliced(Sheet sheet, unsigned threads, const std::vector<
       g.Start = static_cast<std::size_t>(static_cast<const char*>(lf) - b) + 1;
     }
     if (g.Start >= slice.End) return;
-    g.Index.Lines.Reserve((slice.End - g.Start) / 32);
     const std::size_t length = slice.End - slice.Begin;
     const std::size_t bound = n - slice.End > length ? slice.End + length : n;
     g.Scan = scanReleasing(sheet.Bytes, bound, {g.Start, 1}, slice.End, 0, g.Index, kWorkerReleaseStep);

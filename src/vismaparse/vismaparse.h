@@ -25,8 +25,10 @@ struct RefusedLine {
   friend bool operator==(const RefusedLine&, const RefusedLine&) = default;
 };
 
-// The least bytes per thread of a read on several threads, by default.
-inline constexpr std::size_t kMinReadSlice = std::size_t{8} << 20;
+// The least bytes per thread of a read on several threads, by default:
+// threads pay from about 20 MB, and each one that starts costs an
+// allocator arena of address space.
+inline constexpr std::size_t kMinReadSlice = std::size_t{16} << 20;
 
 struct LoadOptions {
   // When set, only accounts with this number are built and returned. Every
