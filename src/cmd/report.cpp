@@ -101,16 +101,14 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   std::vector<std::map<std::string, types::LedgerAccount>> blocks(selected.size());
   // Grouping reads every line's unit cell and printing every fault's
   // description, which brings a mapped file's pages back in while all the
-  // units are held: the pages are let go of behind each account and each
-  // printed unit.
+  // units are held: the pages are let go of behind the grouping's walk
+  // and the printing.
   const auto release = [&sheet](std::pair<const char*, const char*> range) {
     if (sheet.Value.Storage && range.first != nullptr) sheet.Value.Storage->Release(range.first, range.second);
   };
   base::RunTasks(selected.size(), threads, [&](std::size_t b) {
-    const auto range =
-        bytesOf(selected[b]->Rows, [](const types::LedgerAccountRow& r) { return *r.OrganizationUnit; });
-    blocks[b] = process::PerOrgUnit(std::move(*selected[b]));
-    release(range);
+    blocks[b] = process::PerOrgUnit(std::move(*selected[b]),
+                                    [&release](const char* from, const char* to) { release({from, to}); });
   });
   if (blocks.empty()) {
     logging::Warn("account not in export", {{"account", account_text}});
@@ -156,8 +154,14 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
       [&](std::size_t i) {
         const process::Validation v = std::move(netted[i]);
         if (v.Ok) return;
-        WriteUnitBlock(*reported[i].first, v.Faults, write);
-        release(bytesOf(v.Faults, [](const process::FaultyOutlay& f) { return f.Row.Description; }));
+        // Faults come in verification order, so their descriptions lie
+        // all over the file: its pages are let go of behind every piece.
+        const auto described =
+            bytesOf(v.Faults, [](const process::FaultyOutlay& f) { return f.Row.Description; });
+        WriteUnitBlock(*reported[i].first, v.Faults, [&](std::string_view piece) {
+          write(piece);
+          release(described);
+        });
       });
   return std::nullopt;
 }

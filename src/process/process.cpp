@@ -365,6 +365,26 @@ void releasePages(const void* from, const void* to) {
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
+// The addresses from the first to the end of the last of the texts added,
+// empty texts left out; handed on and emptied by handTo.
+class TextSpan {
+ public:
+  void add(std::string_view text) {
+    if (text.empty()) return;
+    lo_ = std::min(lo_, reinterpret_cast<uintptr_t>(text.data()));
+    hi_ = std::max(hi_, reinterpret_cast<uintptr_t>(text.data() + text.size()));
+  }
+  void handTo(const std::function<void(const char*, const char*)>& to) {
+    if (lo_ < hi_) to(reinterpret_cast<const char*>(lo_), reinterpret_cast<const char*>(hi_));
+    lo_ = UINTPTR_MAX;
+    hi_ = 0;
+  }
+
+ private:
+  uintptr_t lo_ = UINTPTR_MAX;
+  uintptr_t hi_ = 0;
+};
+
 // Groups the lines of `account` by unit key in one walk that finds each
 // line's unit, then one that copies the lines there, every unit's room
 // reserved at once. An account has few distinct unit texts but many lines,
@@ -373,8 +393,11 @@ void releasePages(const void* from, const void* to) {
 // lines with the same text by one comparison. Absent and empty texts share
 // the key "". With `release`, the account's lines are let go of behind
 // the copy.
-std::map<std::string, types::LedgerAccount> groupByUnit(const types::LedgerAccount& account, bool release) {
+std::map<std::string, types::LedgerAccount> groupByUnit(const types::LedgerAccount& account, bool release,
+                                                        const std::function<void(const char*, const char*)>& read) {
   const std::vector<LedgerAccountRow>& rows = account.Rows;
+  constexpr std::size_t kReleaseLines = std::size_t{1} << 14;
+  TextSpan seen;  // the unit texts read since `read` was last called
   std::map<std::string, uint32_t> byKey;  // unit key to unit number
   std::unordered_map<std::string_view, uint32_t, KeyedTextHash> byText;
   std::vector<std::size_t> counts;  // lines per unit
@@ -384,6 +407,10 @@ std::map<std::string, types::LedgerAccount> groupByUnit(const types::LedgerAccou
   uint32_t last = kNone;
   for (const LedgerAccountRow& row : rows) {
     const std::string_view text = *row.OrganizationUnit;
+    if (read) {
+      seen.add(text);
+      if (unitOf.size() % kReleaseLines == kReleaseLines - 1) seen.handTo(read);
+    }
     if (last == kNone || lastText != text) {
       auto [cached, isNew] = byText.try_emplace(text, 0);
       if (isNew) {
@@ -398,6 +425,7 @@ std::map<std::string, types::LedgerAccount> groupByUnit(const types::LedgerAccou
     unitOf.push_back(last);
     ++counts[last];
   }
+  if (read) seen.handTo(read);
 
   std::map<std::string, types::LedgerAccount> out;
   std::vector<types::LedgerAccount*> units(counts.size());
@@ -408,7 +436,6 @@ std::map<std::string, types::LedgerAccount> groupByUnit(const types::LedgerAccou
     acc.Rows.reserve(counts[unit]);
     units[unit] = &acc;
   }
-  constexpr std::size_t kReleaseLines = std::size_t{1} << 14;
   std::size_t released = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     units[unitOf[i]]->Rows.push_back(rows[i]);
@@ -429,11 +456,12 @@ static_assert(std::is_trivially_copyable_v<LedgerAccountRow> && std::is_triviall
 }  // namespace
 
 std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccount& account) {
-  return groupByUnit(account, false);
+  return groupByUnit(account, false, {});
 }
 
-std::map<std::string, types::LedgerAccount> PerOrgUnit(types::LedgerAccount&& account) {
-  auto out = groupByUnit(account, true);
+std::map<std::string, types::LedgerAccount> PerOrgUnit(types::LedgerAccount&& account,
+                                                       const std::function<void(const char*, const char*)>& read) {
+  auto out = groupByUnit(account, true, read);
   std::vector<LedgerAccountRow>().swap(account.Rows);
   return out;
 }

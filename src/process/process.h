@@ -3,6 +3,7 @@
 #define TALLYFOX_PROCESS_PROCESS_H_
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <span>
@@ -104,7 +105,11 @@ struct Validation {
 std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccount& account);
 // The same, moving the lines out of `account`, whose room is let go of as
 // the lines leave it, so the two never take the room of both at once.
-std::map<std::string, types::LedgerAccount> PerOrgUnit(types::LedgerAccount&& account);
+// `read`, when set, is handed address ranges [from, to) that hold every
+// unit text read so far (a run of lines at a time, in line order), so that
+// the caller can let go of the memory behind them while the walk goes on.
+std::map<std::string, types::LedgerAccount> PerOrgUnit(
+    types::LedgerAccount&& account, const std::function<void(const char* from, const char* to)>& read = {});
 
 // Nets every line that names verifications against them and returns what is
 // left unsettled. The account is not changed.

@@ -24,6 +24,32 @@ bool isAccountLine(const Lines& lines, std::size_t i) {
 // buffer, and no buffer is larger than PTRDIFF_MAX.
 int64_t position(std::size_t i) { return static_cast<int64_t>(i); }
 
+// Hands the bytes of the lines before line i to `release` in steps of
+// kReleaseStep: the rows view them, and a mapped file's pages come back
+// when a view is read, so the build need not hold the file and the rows at
+// once.
+class ReleaseBehind {
+ public:
+  ReleaseBehind(const Lines& input, std::size_t first, const std::function<void(std::size_t, std::size_t)>& release)
+      : input_(input), release_(release), from_(input.offset(first)) {}
+
+  void at(std::size_t i) {
+    if (release_ && input_.offset(i) - from_ >= kReleaseStep) finish(i);
+  }
+  // The rest up to line i's start, however little.
+  void finish(std::size_t i) {
+    if (!release_) return;
+    const std::size_t to = input_.offset(i);
+    if (to > from_) release_(from_, to);
+    from_ = to;
+  }
+
+ private:
+  const Lines& input_;
+  const std::function<void(std::size_t, std::size_t)>& release_;
+  std::size_t from_;
+};
+
 // What one slice of a block's lines gave. Its rows stand at the start of
 // the slice's stretch of the account's rows, their references in `Refs`
 // and the texts of its quoted cells in `Store`.
@@ -37,11 +63,13 @@ struct SliceRows {
 // Builds the rows of block lines [lines.begin, lines.end) into `dst`, which
 // has room for one row a line.
 void buildSlice(const Lines& input, base::Slice lines, types::LedgerAccountRow* dst, SliceRows& out,
-                bool tell_refused) {
+                bool tell_refused, const std::function<void(std::size_t, std::size_t)>& release) {
   std::string scratch;
   std::vector<std::string_view> cells;
   cells.reserve(input.columns());
+  ReleaseBehind behind(input, lines.Begin, release);
   for (std::size_t i = lines.Begin; i < lines.End; ++i) {
+    behind.at(i);
     input.cells(i, cells, scratch);
     types::LedgerAccountRow& row = dst[out.Rows];
     if (auto err = readLedgerAccountRow(cells, row, out.Refs)) {
@@ -55,6 +83,7 @@ void buildSlice(const Lines& input, base::Slice lines, types::LedgerAccountRow* 
     }
     ++out.Rows;
   }
+  behind.finish(lines.End - 1);
 }
 
 // The rows of block lines [2, size) by slices on several threads, built
@@ -65,7 +94,8 @@ void buildSlice(const Lines& input, base::Slice lines, types::LedgerAccountRow* 
 // order, and the refused lines told in file order on the calling thread.
 RawArray<types::Verification> buildRowsInSlices(const Lines& input, const std::vector<base::Slice>& slices,
                                                 unsigned threads, types::LedgerAccount& account, Store& store,
-                                                const RefusedRowSink& on_refused) {
+                                                const RefusedRowSink& on_refused,
+                                                const std::function<void(std::size_t, std::size_t)>& release) {
   const std::size_t lines = input.size() - 2;
   std::vector<types::LedgerAccountRow>& rows = account.Rows;
   rows.reserve(lines);
@@ -76,7 +106,7 @@ RawArray<types::Verification> buildRowsInSlices(const Lines& input, const std::v
   std::vector<SliceRows> parts(slices.size());
   base::RunTasks(slices.size(), threads, [&](std::size_t k) {
     buildSlice(input, {slices[k].Begin + 2, slices[k].End + 2}, rows.data() + slices[k].Begin, parts[k],
-               static_cast<bool>(on_refused));
+               static_cast<bool>(on_refused), release);
   });
 
   // A slice's references are those of its kept rows (a refused line adds
@@ -181,7 +211,7 @@ base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input, St
   const std::size_t lines = input.size() - 2;
   const std::vector<base::Slice> slices = base::SplitRange(lines, build.Threads, build.MinSliceLines);
   if (slices.size() > 1) {
-    store.Keep(buildRowsInSlices(input, slices, build.Threads, account, store, on_refused));
+    store.Keep(buildRowsInSlices(input, slices, build.Threads, account, store, on_refused, build.Release));
     return {std::move(account), {}};
   }
 
@@ -189,12 +219,14 @@ base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input, St
   std::vector<std::string_view> cells;  // reused: no allocation per line
   cells.reserve(input.columns());
   // Nearly every line of a block is a row: room for them all at once
-  // spares the moves of a growing vector. Up to a bound, so that a block of
-  // refused lines reserves little, and what stays unused is given back.
-  constexpr std::size_t kRowsAtOnce = std::size_t{1} << 16;
-  account.Rows.reserve(std::min(lines, kRowsAtOnce));
+  // spares the moves of a growing vector, and the old and the new array
+  // held at once while it grows. Room not written to takes no memory, and
+  // what stays unused is given back.
+  account.Rows.reserve(lines);
   RawArray<types::Verification> refs;  // the account's flat array
+  ReleaseBehind behind(input, 2, build.Release);
   for (std::size_t i = 2; i < input.size(); ++i) {
+    behind.at(i);
     input.cells(i, cells, scratch);
     types::LedgerAccountRow& row = account.Rows.emplace_back();
     if (auto err = readLedgerAccountRow(cells, row, refs)) {
@@ -210,6 +242,7 @@ base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input, St
       row.OrganizationUnit = store.Keep(*row.OrganizationUnit);
     }
   }
+  behind.finish(input.size() - 1);
   if (account.Rows.size() < account.Rows.capacity() / 2) account.Rows.shrink_to_fit();
   // The array may have moved while it grew: the rows' spans are set again,
   // each row's references following the previous row's.

@@ -54,6 +54,10 @@ using RefusedRowSink = std::function<void(std::size_t line, const base::Error&)>
 struct RowBuild {
   unsigned Threads = 1;
   std::size_t MinSliceLines = 1;
+  // When set, handed byte offsets [from, to) of the input's bytes whose
+  // lines are built, every few megabytes and from the threads that built
+  // them, so that a mapped file's pages can be let go of behind the build.
+  std::function<void(std::size_t from, std::size_t to)> Release;
 };
 
 // One block. Fails with "invalid input table" for fewer than two lines or

@@ -97,6 +97,9 @@ base::Result<types::Organization> load(std::unique_ptr<MappedFile>& map, Bytes b
   // mapped file's pages come in by tens of kilobytes: behind the blocks,
   // they are let go, as the read let go of them behind its scan.
   std::size_t released = 0;
+  // The selected blocks let go of their pages behind the rows they build.
+  RowBuild build{options.Threads, options.MinSliceLines, {}};
+  build.Release = [&sheet](std::size_t from, std::size_t to) { sheet.Value.Bytes.Release(from, to); };
   for (const accountRange& r : ranges) {
     const auto low = static_cast<std::size_t>(r.Low);
     const auto high = static_cast<std::size_t>(r.High);
@@ -110,7 +113,7 @@ base::Result<types::Organization> load(std::unique_ptr<MappedFile>& map, Bytes b
     }
     block_start = low;
     auto account = constructLedgerAccount(body.sub(low, high - low), held->Store, options.OnlyAccount, on_refused,
-                                          {options.Threads, options.MinSliceLines});
+                                          build);
     if (!account.ok()) {
       on_block_error(*account.Error);
       continue;

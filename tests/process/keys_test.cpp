@@ -1,7 +1,11 @@
 // Verification keys are text forms, whatever the series looks like, and the
 // grouping that moves lines gives what the copying one gives.
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +66,49 @@ TEST(PerOrgUnit, MovingTheLinesGivesTheSameUnits) {
   const auto moved = process::PerOrgUnit(std::move(acc));
   EXPECT_EQ(moved, copied);
   EXPECT_EQ(moved.size(), 3u);
+}
+
+// The walk hands on the unit texts it has read, a run of lines at a time:
+// every text's bytes lie in a range handed on, the ranges come in line
+// order and lie within the texts' bytes, and the units are those of a
+// grouping without it. Enough lines for several runs, the last one short.
+TEST(PerOrgUnit, HandsOnTheUnitTextsItRead) {
+  const char* const names[] = {"Lager", "SALES", "", "sales", "Inköp"};
+  constexpr std::size_t kLines = 40000;
+  std::string bytes;  // every line's unit text, one after the other
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < kLines; ++i) {
+    at.push_back(bytes.size());
+    bytes += names[i / 7 % 5];
+  }
+  types::LedgerAccount acc{"Utlägg", 2820, {}};
+  for (std::size_t i = 0; i < kLines; ++i) {
+    acc.Rows.push_back(line({"A", static_cast<int64_t>(i)}, 0, 5));
+    acc.Rows.back().OrganizationUnit = std::string_view(bytes).substr(at[i], std::strlen(names[i / 7 % 5]));
+  }
+  acc.Rows[kLines - 1].OrganizationUnit = std::nullopt;
+  const auto copied = process::PerOrgUnit(acc);
+
+  std::vector<std::pair<const char*, const char*>> ranges;
+  const auto moved = process::PerOrgUnit(std::move(acc), [&](const char* from, const char* to) {
+    ranges.emplace_back(from, to);
+  });
+  EXPECT_EQ(moved, copied);
+  ASSERT_GT(ranges.size(), 1u);
+  std::vector<bool> covered(bytes.size());
+  const char* last = bytes.data();
+  for (const auto& [from, to] : ranges) {
+    ASSERT_LE(last, from);
+    ASSERT_LT(from, to);
+    ASSERT_LE(to, bytes.data() + bytes.size());
+    for (const char* p = from; p < to; ++p) covered[static_cast<std::size_t>(p - bytes.data())] = true;
+    last = to;
+  }
+  for (std::size_t i = 0; i + 1 < kLines; ++i) {
+    for (std::size_t b = at[i]; b < at[i] + std::strlen(names[i / 7 % 5]); ++b) {
+      ASSERT_TRUE(covered[b]) << "line " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -119,6 +122,54 @@ TEST(AccountRanges, BlockBounds) {
     auto sheet = readSheet(bufferOf(Text(lines)));
     ASSERT_TRUE(sheet.ok());
     EXPECT_EQ(accountRanges(Lines(sheet.Value)), c.Want) << c.Body;
+  }
+}
+
+// A build that hands on the bytes behind it gives the rows of one that does
+// not, on one thread and by slices on several; what it hands on lies among
+// the lines it built, from the block's third line to its last line's start,
+// without overlaps.
+TEST(ConstructLedgerAccount, HandsOnTheBytesOfBuiltLines) {
+  std::vector<std::string> lines = {kHeading, Account("2820 Utlägg")};
+  for (int i = 1; i <= 12; ++i) {
+    std::string ver = "A";
+    ver += std::to_string(i);
+    lines.push_back(Line(ver));
+  }
+  auto sheet = readSheet(bufferOf(Text(lines)));
+  ASSERT_TRUE(sheet.ok());
+  const Lines block = trimHeaders(Lines(sheet.Value));
+  ASSERT_EQ(block.size(), 13u);
+  const std::size_t first = block.offset(2);
+  const std::size_t last = block.offset(block.size() - 1);
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "threads " << threads);
+    Store plain_store;
+    const auto plain = constructLedgerAccount(block, plain_store, std::nullopt, {}, {threads, 1, {}});
+    ASSERT_TRUE(plain.ok());
+    std::mutex mutex;
+    std::vector<std::pair<std::size_t, std::size_t>> handed;
+    RowBuild build{threads, 1, {}};
+    build.Release = [&](std::size_t from, std::size_t to) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      handed.emplace_back(from, to);
+    };
+    Store store;
+    const auto got = constructLedgerAccount(block, store, std::nullopt, {}, build);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got.Value, plain.Value);
+    ASSERT_FALSE(handed.empty());
+    std::sort(handed.begin(), handed.end());
+    if (threads == 1) {
+      EXPECT_EQ(handed, (std::vector<std::pair<std::size_t, std::size_t>>{{first, last}}));
+    }
+    std::size_t end = first;
+    for (const auto& [from, to] : handed) {
+      EXPECT_LE(end, from);
+      EXPECT_LT(from, to);
+      EXPECT_LE(to, last);
+      end = to;
+    }
   }
 }
 
