@@ -28,25 +28,31 @@ int64_t position(std::size_t i) { return static_cast<int64_t>(i); }
 // kReleaseStep: the rows view them, and a mapped file's pages come back
 // when a view is read, so the build need not hold the file and the rows at
 // once.
+// Lines from `first` on only; none at all when there are none.
 class ReleaseBehind {
  public:
   ReleaseBehind(const Lines& input, std::size_t first, const std::function<void(std::size_t, std::size_t)>& release)
-      : input_(input), release_(release), from_(input.offset(first)) {}
+      : input_(input),
+        release_(release && first < input.size() ? &release : nullptr),
+        from_(release_ ? input.offset(first) : 0) {}
 
+  // Looked at every kEvery lines: a line's offset is not free.
   void at(std::size_t i) {
-    if (release_ && input_.offset(i) - from_ >= kReleaseStep) finish(i);
+    constexpr std::size_t kEvery = 1024;
+    if (release_ && i % kEvery == 0 && input_.offset(i) - from_ >= kReleaseStep) finish(i);
   }
   // The rest up to line i's start, however little.
   void finish(std::size_t i) {
     if (!release_) return;
     const std::size_t to = input_.offset(i);
-    if (to > from_) release_(from_, to);
+    if (to <= from_) return;
+    (*release_)(from_, to);
     from_ = to;
   }
 
  private:
   const Lines& input_;
-  const std::function<void(std::size_t, std::size_t)>& release_;
+  const std::function<void(std::size_t, std::size_t)>* release_;
   std::size_t from_;
 };
 
