@@ -20,9 +20,9 @@ namespace bench {
 
 namespace {
 
-constexpr int kCells = 14;                  // cells on every line of the file
+constexpr int kCells = 14;  // cells on every line of the file
 constexpr int64_t kOutlayAccount = 2820;
-constexpr uint64_t kChunkBytes = 2500000;   // largest 2820 chunk, about 30 000 lines
+constexpr uint64_t kChunkBytes = 2500000;  // largest 2820 chunk, about 30 000 lines
 
 // Buffered writer. Owns its buffer; Flush() hands the filled part to the
 // sink in one piece.
@@ -149,23 +149,63 @@ const std::vector<Unit> kUnits = {
 // What an outlay was for. A few carry a receipt number, which the reader
 // takes for a reference, as it does in real exports.
 const std::vector<std::string_view> kOutlayItems = {
-    "taxi", "taxi Arlanda", "hotell Göteborg", "hotell två nätter", "tåg Stockholm–Malmö",
-    "flyg Luleå", "parkering", "parkering kvitto 471", "lunch med kund", "middag kundmöte",
-    "kontorsmaterial", "programvara", "mobiltelefon", "bensin", "förtäring konferens",
-    "porto", "böcker", "friskvård", "utbildning", "kaffe och fika",
+    "taxi",
+    "taxi Arlanda",
+    "hotell Göteborg",
+    "hotell två nätter",
+    "tåg Stockholm–Malmö",
+    "flyg Luleå",
+    "parkering",
+    "parkering kvitto 471",
+    "lunch med kund",
+    "middag kundmöte",
+    "kontorsmaterial",
+    "programvara",
+    "mobiltelefon",
+    "bensin",
+    "förtäring konferens",
+    "porto",
+    "böcker",
+    "friskvård",
+    "utbildning",
+    "kaffe och fika",
 };
 
 const std::vector<std::string_view> kTexts = {
-    "Inbetalning kund", "Leverantörsbetalning", "Lön", "Arbetsgivaravgifter", "Momsredovisning",
-    "Hyra lokal", "El och värme", "Telefoni", "Försäkringspremie", "Bankavgift",
-    "Ränta", "Avskrivning inventarier", "Periodisering", "Försäljning tjänster", "Kassaförsäljning",
-    "Kreditfaktura", "Inköp varor", "Frakt", "Reklam", "Konsultarvode", "Representation",
-    "Korrigering", "Omföring", "Licensavgift", "Städning", "Bilkostnader", "Resekostnader",
+    "Inbetalning kund",
+    "Leverantörsbetalning",
+    "Lön",
+    "Arbetsgivaravgifter",
+    "Momsredovisning",
+    "Hyra lokal",
+    "El och värme",
+    "Telefoni",
+    "Försäkringspremie",
+    "Bankavgift",
+    "Ränta",
+    "Avskrivning inventarier",
+    "Periodisering",
+    "Försäljning tjänster",
+    "Kassaförsäljning",
+    "Kreditfaktura",
+    "Inköp varor",
+    "Frakt",
+    "Reklam",
+    "Konsultarvode",
+    "Representation",
+    "Korrigering",
+    "Omföring",
+    "Licensavgift",
+    "Städning",
+    "Bilkostnader",
+    "Resekostnader",
 };
 
 const std::vector<std::string_view> kCounterparts = {
-    "",           "",           "",           "Telia",       "Vattenfall", "Fastighets AB Norrgård",
-    "Ica",        "Postnord",   "Skatteverket", "Volvo",     "Åhléns",     "Kontorsgiganten",
+    "",      "",           "",
+    "Telia", "Vattenfall", "Fastighets AB Norrgård",
+    "Ica",   "Postnord",   "Skatteverket",
+    "Volvo", "Åhléns",     "Kontorsgiganten",
 };
 
 const std::vector<std::string_view> kSigns = {"AN", "BE", "KL", "MÖ", "SV", "ÅK", "LH"};
@@ -174,35 +214,73 @@ const std::vector<std::string_view> kSigns = {"AN", "BE", "KL", "MÖ", "SV", "Å
 // hundred with regional and currency sub-accounts. 2820 stands alone.
 std::map<int64_t, std::string> ChartOfAccounts() {
   const std::vector<std::pair<int64_t, const char*>> base = {
-      {1010, "Utvecklingsutgifter"}, {1210, "Maskiner och andra tekniska anläggningar"},
-      {1220, "Inventarier och verktyg"}, {1229, "Ackumulerade avskrivningar inventarier"},
-      {1250, "Datorer"}, {1310, "Andelar i koncernföretag"}, {1380, "Andra långfristiga fordringar"},
-      {1410, "Lager av råvaror"}, {1460, "Lager av handelsvaror"}, {1510, "Kundfordringar"},
-      {1610, "Kortfristiga fordringar hos anställda"}, {1630, "Avräkning för skatter och avgifter"},
-      {1710, "Förutbetalda hyreskostnader"}, {1790, "Övriga förutbetalda kostnader"},
-      {1910, "Kassa"}, {1930, "Företagskonto"}, {1940, "Övriga bankkonton"},
-      {2010, "Eget kapital"}, {2081, "Aktiekapital"}, {2091, "Balanserad vinst eller förlust"},
-      {2099, "Årets resultat"}, {2350, "Andra långfristiga skulder till kreditinstitut"},
-      {2440, "Leverantörsskulder"}, {2510, "Skatteskulder"}, {2610, "Utgående moms 25 %"},
-      {2620, "Utgående moms 12 %"}, {2630, "Utgående moms 6 %"}, {2640, "Ingående moms"},
-      {2650, "Redovisningskonto för moms"}, {2710, "Personalskatt"},
-      {2730, "Lagstadgade sociala avgifter"}, {2890, "Övriga kortfristiga skulder"},
-      {2920, "Upplupna semesterlöner"}, {2990, "Övriga upplupna kostnader"},
-      {3010, "Försäljning varor 25 %"}, {3040, "Försäljning tjänster 25 %"},
-      {3105, "Försäljning varor till land utanför EU"}, {3740, "Öres- och kronutjämning"},
-      {4010, "Inköp material och varor"}, {4531, "Import tjänster utanför EU"},
-      {5010, "Lokalhyra"}, {5060, "Städning och renhållning"}, {5410, "Förbrukningsinventarier"},
-      {5460, "Förbrukningsmaterial"}, {5611, "Drivmedel för personbilar"}, {5800, "Resekostnader"},
-      {5910, "Annonsering"}, {6071, "Representation, avdragsgill"}, {6110, "Kontorsmateriel"},
-      {6212, "Mobiltelefon"}, {6250, "Postbefordran"}, {6310, "Företagsförsäkringar"},
-      {6540, "IT-tjänster"}, {6570, "Bankkostnader"}, {7010, "Löner till kollektivanställda"},
-      {7210, "Löner till tjänstemän"}, {7510, "Arbetsgivaravgifter 31,42 %"},
-      {7610, "Utbildning"}, {7690, "Övriga personalkostnader"}, {7832, "Avskrivningar på inventarier"},
-      {8310, "Ränteintäkter från omsättningstillgångar"}, {8410, "Räntekostnader för skulder"},
-      {8910, "Skatt som belastar årets resultat"}, {8999, "Årets resultat"},
+      {1010, "Utvecklingsutgifter"},
+      {1210, "Maskiner och andra tekniska anläggningar"},
+      {1220, "Inventarier och verktyg"},
+      {1229, "Ackumulerade avskrivningar inventarier"},
+      {1250, "Datorer"},
+      {1310, "Andelar i koncernföretag"},
+      {1380, "Andra långfristiga fordringar"},
+      {1410, "Lager av råvaror"},
+      {1460, "Lager av handelsvaror"},
+      {1510, "Kundfordringar"},
+      {1610, "Kortfristiga fordringar hos anställda"},
+      {1630, "Avräkning för skatter och avgifter"},
+      {1710, "Förutbetalda hyreskostnader"},
+      {1790, "Övriga förutbetalda kostnader"},
+      {1910, "Kassa"},
+      {1930, "Företagskonto"},
+      {1940, "Övriga bankkonton"},
+      {2010, "Eget kapital"},
+      {2081, "Aktiekapital"},
+      {2091, "Balanserad vinst eller förlust"},
+      {2099, "Årets resultat"},
+      {2350, "Andra långfristiga skulder till kreditinstitut"},
+      {2440, "Leverantörsskulder"},
+      {2510, "Skatteskulder"},
+      {2610, "Utgående moms 25 %"},
+      {2620, "Utgående moms 12 %"},
+      {2630, "Utgående moms 6 %"},
+      {2640, "Ingående moms"},
+      {2650, "Redovisningskonto för moms"},
+      {2710, "Personalskatt"},
+      {2730, "Lagstadgade sociala avgifter"},
+      {2890, "Övriga kortfristiga skulder"},
+      {2920, "Upplupna semesterlöner"},
+      {2990, "Övriga upplupna kostnader"},
+      {3010, "Försäljning varor 25 %"},
+      {3040, "Försäljning tjänster 25 %"},
+      {3105, "Försäljning varor till land utanför EU"},
+      {3740, "Öres- och kronutjämning"},
+      {4010, "Inköp material och varor"},
+      {4531, "Import tjänster utanför EU"},
+      {5010, "Lokalhyra"},
+      {5060, "Städning och renhållning"},
+      {5410, "Förbrukningsinventarier"},
+      {5460, "Förbrukningsmaterial"},
+      {5611, "Drivmedel för personbilar"},
+      {5800, "Resekostnader"},
+      {5910, "Annonsering"},
+      {6071, "Representation, avdragsgill"},
+      {6110, "Kontorsmateriel"},
+      {6212, "Mobiltelefon"},
+      {6250, "Postbefordran"},
+      {6310, "Företagsförsäkringar"},
+      {6540, "IT-tjänster"},
+      {6570, "Bankkostnader"},
+      {7010, "Löner till kollektivanställda"},
+      {7210, "Löner till tjänstemän"},
+      {7510, "Arbetsgivaravgifter 31,42 %"},
+      {7610, "Utbildning"},
+      {7690, "Övriga personalkostnader"},
+      {7832, "Avskrivningar på inventarier"},
+      {8310, "Ränteintäkter från omsättningstillgångar"},
+      {8410, "Räntekostnader för skulder"},
+      {8910, "Skatt som belastar årets resultat"},
+      {8999, "Årets resultat"},
   };
-  const std::vector<const char*> suffix = {" Stockholm", " Göteborg", " Malmö", " EUR", " USD",
-                                           " Norrland", " projekt", " övrigt"};
+  const std::vector<const char*> suffix = {" Stockholm", " Göteborg", " Malmö",   " EUR",
+                                           " USD",       " Norrland", " projekt", " övrigt"};
   std::map<int64_t, std::string> chart;
   for (const auto& [number, name] : base) chart[number] = name;
   for (const auto& [number, name] : base) {
@@ -215,7 +293,6 @@ std::map<int64_t, std::string> ChartOfAccounts() {
   chart[kOutlayAccount] = "Kortfristiga skulder till anställda";
   return chart;
 }
-
 
 // The calendar of 2026, for dates that advance through each block.
 struct Calendar {
@@ -283,11 +360,7 @@ class Generator {
   void titles() {
     Line(out_, opt_.Crlf).Cell("Huvudbok").Skip(2).Cell("Sida 1").End();
     Line(out_, opt_.Crlf).Cell("Fjällräv & Söner Handelsbolag").Cell("Org.nr 969612-3456").End();
-    Line(out_, opt_.Crlf)
-        .Cell("Räkenskapsår 2026-01-01 - 2026-12-31")
-        .Skip(2)
-        .Cell("Utskrivet 2027-01-15 09:12")
-        .End();
+    Line(out_, opt_.Crlf).Cell("Räkenskapsår 2026-01-01 - 2026-12-31").Skip(2).Cell("Utskrivet 2027-01-15 09:12").End();
     Line(out_, opt_.Crlf)
         .Cell("Konto")
         .Cell("Ver.nr")
@@ -307,11 +380,7 @@ class Generator {
   }
 
   void footer() {
-    Line(out_, opt_.Crlf)
-        .Cell("Summa huvudbok")
-        .Skip(9)
-        .Next()
-        .PutAmount(total_debet_);
+    Line(out_, opt_.Crlf).Cell("Summa huvudbok").Skip(9).Next().PutAmount(total_debet_);
     // The footer line is built by hand so that --bad-last-line can drop a cell.
     out_.Put(';');
     out_.PutAmount(total_kredit_);
@@ -373,8 +442,14 @@ class Generator {
   }
 
   void amounts(Line& l, int64_t debet, int64_t kredit, int64_t& saldo) {
-    if (debet != 0) l.Next().PutAmount(debet); else l.Next();
-    if (kredit != 0) l.Next().PutAmount(kredit); else l.Next();
+    if (debet != 0)
+      l.Next().PutAmount(debet);
+    else
+      l.Next();
+    if (kredit != 0)
+      l.Next().PutAmount(kredit);
+    else
+      l.Next();
     saldo += debet - kredit;
     total_debet_ += debet;
     total_kredit_ += kredit;
@@ -410,7 +485,10 @@ class Generator {
     Out& period = l.Next();
     period.Put("2026-");
     period.PutUint(static_cast<uint64_t>(cal_.Month[doy]), 2);
-    if (rng_.Chance(0.05)) l.Next().PutUint(rng_.Between(1, 40)); else l.Next();
+    if (rng_.Chance(0.05))
+      l.Next().PutUint(rng_.Between(1, 40));
+    else
+      l.Next();
     if (rng_.Chance(0.3)) {
       Out& p = l.Next();
       p.Put('P');
@@ -418,10 +496,16 @@ class Generator {
     } else {
       l.Next();
     }
-    if (rng_.Chance(0.4)) l.Cell(rng_.Pick(kUnits).Normal); else l.Next();
+    if (rng_.Chance(0.4))
+      l.Cell(rng_.Pick(kUnits).Normal);
+    else
+      l.Next();
     l.Cell(rng_.Pick(kCounterparts));
     int64_t amount = static_cast<int64_t>(rng_.Below(rng_.Chance(0.9) ? 2000000 : 50000000)) + 1;
-    if (rng_.Chance(0.5)) amounts(l, amount, 0, saldo); else amounts(l, 0, amount, saldo);
+    if (rng_.Chance(0.5))
+      amounts(l, amount, 0, saldo);
+    else
+      amounts(l, 0, amount, saldo);
     l.Cell(rng_.Pick(kSigns));
     l.End();
   }
@@ -475,7 +559,10 @@ class Generator {
     }
     date(l.Next(), doy);
     l.Skip(2);
-    if (rng_.Chance(0.2)) l.Cell("P120"); else l.Next();
+    if (rng_.Chance(0.2))
+      l.Cell("P120");
+    else
+      l.Next();
     bool no_unit = rng_.Chance(0.01);
     l.Cell(no_unit ? "" : unitSpelling(unit));
     l.Next();

@@ -21,8 +21,8 @@ namespace bench {
 struct ExportOptions {
   uint64_t Size = 10000000;  // bytes, reached to within one line
   uint64_t Seed = 1;
-  uint64_t BlankLines = 0;  // empty lines before the footer
-  int OutlayPercent = 8;    // share of the body spent on account 2820
+  uint64_t BlankLines = 0;   // empty lines before the footer
+  int OutlayPercent = 8;     // share of the body spent on account 2820
   bool BadLastLine = false;  // the footer has one cell too few
   bool Crlf = false;
 };

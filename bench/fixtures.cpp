@@ -93,8 +93,6 @@ const std::vector<types::LedgerAccountRow>& OutlayRows() {
   return rows;
 }
 
-const types::LedgerAccount& OutlayAccount() {
-  return loadOutlays(TenMegabyteExport()).Accounts.front();
-}
+const types::LedgerAccount& OutlayAccount() { return loadOutlays(TenMegabyteExport()).Accounts.front(); }
 
 }  // namespace bench

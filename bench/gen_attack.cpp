@@ -89,8 +89,9 @@ class Frame {
 
   void Begin() {
     line("Huvudbok;;;Sida 1");
-    line("Konto;Ver.nr;Datum;Text;Reg.datum;Period;Kvantitet;Projekt;Kostnadsställe;Motpart;"
-         "Debet;Kredit;Saldo;Sign");
+    line(
+        "Konto;Ver.nr;Datum;Text;Reg.datum;Period;Kvantitet;Projekt;Kostnadsställe;Motpart;"
+        "Debet;Kredit;Saldo;Sign");
     line(kOutlayAccount);
     line(";;;Ingående balans;;;;;;;;;0,00");
   }
@@ -120,9 +121,10 @@ class Frame {
     out_.PutRepeated(';', extra_);
     out_.Put('\n');
   }
-  void Row(char series, uint64_t number, std::string_view desc, std::string_view unit,
-           std::string_view debet, std::string_view kredit) {
-    Row(series, number, [desc](Out& o) { o.Put(desc); }, unit, debet, kredit);
+  void Row(char series, uint64_t number, std::string_view desc, std::string_view unit, std::string_view debet,
+           std::string_view kredit) {
+    Row(
+        series, number, [desc](Out& o) { o.Put(desc); }, unit, debet, kredit);
   }
   // About the bytes of a row besides its description, with a long
   // verification number and a short unit.
@@ -227,9 +229,9 @@ void PutWord(std::string& s, uint64_t w) {
   for (int k = 0; k < 8; ++k) s.push_back(static_cast<char>((w >> (8 * k)) & 0xff));
 }
 
-constexpr int kUnitPairs = 4;                  // 16-byte pairs per unit text
+constexpr int kUnitPairs = 4;  // 16-byte pairs per unit text
 constexpr uint64_t kUnitLength = uint64_t{16} * kUnitPairs;
-constexpr int kPairChoices = 64;               // 64^4 distinct texts
+constexpr int kPairChoices = 64;  // 64^4 distinct texts
 
 // kPairChoices 16-byte pairs that leave the state of a kUnitLength-byte
 // text unchanged.
@@ -242,7 +244,8 @@ std::vector<std::string> NeutralPairs(Rng& rng) {
     if (UnitByte(static_cast<unsigned char>(c))) allowed.push_back(static_cast<char>(c));
   while (pairs.size() < kPairChoices) {
     uint64_t w1 = 0;
-    for (int k = 0; k < 8; ++k) w1 |= uint64_t{static_cast<unsigned char>(allowed[rng.Below(allowed.size())])} << (8 * k);
+    for (int k = 0; k < 8; ++k)
+      w1 |= uint64_t{static_cast<unsigned char>(allowed[rng.Below(allowed.size())])} << (8 * k);
     const uint64_t state = (start ^ WordMix(w1)) * kMurmurMul;
     const uint64_t w2 = WordUnmix(state ^ back);
     bool ok = true;
@@ -304,14 +307,17 @@ void VerificationRefs(Out& out, uint64_t size, Rng& rng) {
   const uint64_t budget = size > out.Written() + f.EndBytes() + f.RowBytes() + 40
                               ? size - out.Written() - f.EndBytes() - f.RowBytes() - 40
                               : 0;
-  f.Row('B', 1, [&](Out& o) {
-    const uint64_t start = o.Written();
-    o.Put("Återbetalning");
-    while (o.Written() - start + 21 < budget) {
-      o.Put(" A");
-      o.PutUint(keys.Next());
-    }
-  }, "Ekonomi", "100,00", "");
+  f.Row(
+      'B', 1,
+      [&](Out& o) {
+        const uint64_t start = o.Written();
+        o.Put("Återbetalning");
+        while (o.Written() - start + 21 < budget) {
+          o.Put(" A");
+          o.PutUint(keys.Next());
+        }
+      },
+      "Ekonomi", "100,00", "");
   f.End();
 }
 
@@ -325,8 +331,9 @@ void UnitHash(Out& out, uint64_t size, Rng& rng) {
   };
   const bool collide = std::hash<std::string>{}(unit(0)) == std::hash<std::string>{}(unit(12345));
   if (!collide) {
-    std::fprintf(stderr, "gen-attack: this standard library hashes strings differently; "
-                         "writing distinct long unit texts without shared hashes\n");
+    std::fprintf(stderr,
+                 "gen-attack: this standard library hashes strings differently; "
+                 "writing distinct long unit texts without shared hashes\n");
   }
   Frame f(out, 0);
   f.Begin();
@@ -375,7 +382,8 @@ void QuotedDescriptionBreaks(Out& out, uint64_t size, Rng&) {
   Frame f(out, 0);
   f.Begin();
   const uint64_t used = out.Written() + f.EndBytes() + f.RowBytes() + 16;
-  f.Row('A', 1, [&](Out& o) { QuotedBreaks(o, size > used ? size - used : 0); }, "Ekonomi", "", "100,00");
+  f.Row(
+      'A', 1, [&](Out& o) { QuotedBreaks(o, size > used ? size - used : 0); }, "Ekonomi", "", "100,00");
   f.End();
 }
 
@@ -400,14 +408,17 @@ void RepeatedReference(Out& out, uint64_t size, std::string_view sep) {
   f.Row('A', 1, "Utlägg taxi", "Ekonomi", "", "100,00");
   const uint64_t used = out.Written() + f.EndBytes() + f.RowBytes() + 16;
   const uint64_t budget = size > used ? size - used : 0;
-  f.Row('B', 1, [&](Out& o) {
-    const uint64_t start = o.Written();
-    o.Put("A1");
-    while (o.Written() - start + sep.size() + 2 <= budget) {
-      o.Put(sep);
-      o.Put("A1");
-    }
-  }, "Ekonomi", "100,00", "");
+  f.Row(
+      'B', 1,
+      [&](Out& o) {
+        const uint64_t start = o.Written();
+        o.Put("A1");
+        while (o.Written() - start + sep.size() + 2 <= budget) {
+          o.Put(sep);
+          o.Put("A1");
+        }
+      },
+      "Ekonomi", "100,00", "");
   f.End();
 }
 
@@ -421,14 +432,17 @@ void HugeDescription(Out& out, uint64_t size, Rng& rng) {
   f.Begin();
   const uint64_t used = out.Written() + f.EndBytes() + f.RowBytes() + 16;
   const uint64_t budget = size > used ? size - used : 0;
-  f.Row('A', 1, [&](Out& o) {
-    const uint64_t start = o.Written();
-    o.Put("Utlägg");
-    while (o.Written() - start + 8 < budget) {
-      o.Put(' ');
-      o.Put(kWords[rng.Below(8)]);
-    }
-  }, "Ekonomi", "", "100,00");
+  f.Row(
+      'A', 1,
+      [&](Out& o) {
+        const uint64_t start = o.Written();
+        o.Put("Utlägg");
+        while (o.Written() - start + 8 < budget) {
+          o.Put(' ');
+          o.Put(kWords[rng.Below(8)]);
+        }
+      },
+      "Ekonomi", "", "100,00");
   f.End();
 }
 
@@ -452,8 +466,7 @@ const Attack kAttacks[] = {
     {"unit-hash", "one outlay per distinct unit text, all texts of one std::hash<std::string> value", UnitHash},
     {"one-cell-lines", "every line a single cell: no separator in the file", OneCellLines},
     {"quoted-breaks", "one description: a quoted cell of short lines without a separator", QuotedDescriptionBreaks},
-    {"title-breaks", "a title line before the heading: a quoted cell of short lines without a separator",
-     TitleBreaks},
+    {"title-breaks", "a title line before the heading: a quoted cell of short lines without a separator", TitleBreaks},
     {"a1-spaced", "one description \"A1 A1 A1 ...\" naming one outlay", SpacedA1},
     {"a1-packed", "one description \"A1A1A1...\" naming one outlay", PackedA1},
     {"huge-description", "one unsettled outlay whose description holds no reference", HugeDescription},

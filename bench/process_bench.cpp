@@ -29,8 +29,7 @@ void BM_PerOrgUnit(benchmark::State& state) {
     auto units = process::PerOrgUnit(account);
     benchmark::DoNotOptimize(units.size());
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(account.Rows.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(account.Rows.size()));
   state.SetComplexityN(static_cast<int64_t>(account.Rows.size()));
 }
 BENCHMARK(BM_PerOrgUnit)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Complexity()->Unit(benchmark::kMillisecond);
@@ -43,8 +42,7 @@ void BM_ValidateOutlays(benchmark::State& state) {
     auto v = process::ValidateOutlays(account);
     benchmark::DoNotOptimize(v.Faults.size());
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(account.Rows.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(account.Rows.size()));
   state.SetComplexityN(static_cast<int64_t>(account.Rows.size()));
 }
 BENCHMARK(BM_ValidateOutlays)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Complexity()->Unit(benchmark::kMillisecond);
@@ -59,8 +57,7 @@ void BM_GroupAndNetBlock(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(faults);
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(account.Rows.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(account.Rows.size()));
 }
 BENCHMARK(BM_GroupAndNetBlock)->Unit(benchmark::kMillisecond);
 

@@ -29,8 +29,7 @@ void readSheetOf(benchmark::State& state, const std::string& text) {
     sheet = {};
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
 void BM_ReadSheet(benchmark::State& state) { readSheetOf(state, bench::TenMegabyteExport()); }
@@ -53,10 +52,8 @@ void BM_LineCells(benchmark::State& state) {
       benchmark::DoNotOptimize(cells.data());
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(lines.size()));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(lines.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_LineCells)->Unit(benchmark::kMillisecond);
 
@@ -71,8 +68,7 @@ void BM_FirstCell(benchmark::State& state) {
     for (std::size_t i = 0; i < lines.size(); ++i) non_empty += !lines.cell(i, 0, scratch).empty();
     benchmark::DoNotOptimize(non_empty);
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(lines.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(lines.size()));
 }
 BENCHMARK(BM_FirstCell)->Unit(benchmark::kMillisecond);
 
@@ -88,8 +84,7 @@ void BM_ConstructLedgerAccountRow(benchmark::State& state) {
       benchmark::DoNotOptimize(row.Value.Debet);
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(lines.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(lines.size()));
 }
 BENCHMARK(BM_ConstructLedgerAccountRow)->Unit(benchmark::kMicrosecond);
 
@@ -110,8 +105,7 @@ void BM_FindReferences(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(found);
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(lines.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(lines.size()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
 BENCHMARK(BM_FindReferences)->Unit(benchmark::kMicrosecond);
@@ -129,8 +123,7 @@ void BM_LoadBuffer(benchmark::State& state) {
     auto org = vismaparse::loadBuffer(std::move(bytes), options, [](const base::Error&) {});
     benchmark::DoNotOptimize(org.Value.Accounts.size());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_LoadBuffer)->Unit(benchmark::kMillisecond);
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "check.h"
-#include "types/types.h"
 #include "reference_row.h"
+#include "types/types.h"
 #include "vismaparse/cells.h"
 
 namespace {

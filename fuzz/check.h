@@ -17,13 +17,13 @@ inline const int kReportFd = dup(2);
 }  // namespace fuzzing
 
 // Unlike assert, it stays on in every build type.
-#define FUZZ_CHECK(cond)                                                           \
-  do {                                                                             \
-    if (!(cond)) {                                                                 \
-      dprintf(fuzzing::kReportFd >= 0 ? fuzzing::kReportFd : 2,                    \
-              "%s:%d: property failed: %s\n", __FILE__, __LINE__, #cond);          \
-      std::abort();                                                                \
-    }                                                                              \
+#define FUZZ_CHECK(cond)                                                                                            \
+  do {                                                                                                              \
+    if (!(cond)) {                                                                                                  \
+      dprintf(fuzzing::kReportFd >= 0 ? fuzzing::kReportFd : 2, "%s:%d: property failed: %s\n", __FILE__, __LINE__, \
+              #cond);                                                                                               \
+      std::abort();                                                                                                 \
+    }                                                                                                               \
   } while (0)
 
 #endif  // TALLYFOX_FUZZ_CHECK_H_

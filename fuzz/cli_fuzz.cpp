@@ -61,14 +61,13 @@ void RemoveSandbox() {
 void WriteSampleExport() {
   if (mkdtemp(sandbox) == nullptr) std::abort();
   std::atexit(RemoveSandbox);
-  std::ofstream(std::string(sandbox) + "/x.csv")
-      << "Konto;Ver.nr;Datum;Text;;;;Projekt;Kst;;Debet;Kredit\n"
-         "2820 Utl\xc3\xa4gg;;;;;;;;;;;\n"
-         ";opening;;;;;;;;;;\n"
-         ";A1;2026-01-10;Hotel;;;;;Sales;;0,00;450,00\n"
-         ";A2;2026-01-12;Part payment A1;;;;;sales;;100,00;0,00\n"
-         ";closing;;;;;;;;;;\n"
-         "2890 Other;;;;;;;;;;;\n";
+  std::ofstream(std::string(sandbox) + "/x.csv") << "Konto;Ver.nr;Datum;Text;;;;Projekt;Kst;;Debet;Kredit\n"
+                                                    "2820 Utl\xc3\xa4gg;;;;;;;;;;;\n"
+                                                    ";opening;;;;;;;;;;\n"
+                                                    ";A1;2026-01-10;Hotel;;;;;Sales;;0,00;450,00\n"
+                                                    ";A2;2026-01-12;Part payment A1;;;;;sales;;100,00;0,00\n"
+                                                    ";closing;;;;;;;;;;\n"
+                                                    "2890 Other;;;;;;;;;;;\n";
 }
 
 Run Execute(const cli::Words& words) {
@@ -84,8 +83,7 @@ Run Execute(const cli::Words& words) {
   // with a '/' could name devices that never end (/dev/zero) or block
   // (/dev/stdin), so it becomes a missing file.
   cli::RunFunc report = outlays->Run;
-  outlays->Run = [&run, report](cli::Command& c, const cli::Words& args,
-                                const cli::Streams& io) -> base::MaybeError {
+  outlays->Run = [&run, report](cli::Command& c, const cli::Words& args, const cli::Streams& io) -> base::MaybeError {
     run.Seen.Called = true;
     const auto units = c.Flags().GetStringArray(cmd::unitsFlagName);
     const auto account = c.Flags().GetInt(cmd::accountNumberFlagName);
@@ -94,8 +92,8 @@ Run Execute(const cli::Words& words) {
     run.Seen.Account = account.Value;
     cli::Words safe = args;
     if (!safe.empty()) {
-      safe[0] = std::string(sandbox) + "/" +
-                (safe[0].find('/') == std::string::npos ? safe[0] : std::string("missing.csv"));
+      safe[0] =
+          std::string(sandbox) + "/" + (safe[0].find('/') == std::string::npos ? safe[0] : std::string("missing.csv"));
     }
     return report(c, safe, io);
   };

@@ -52,9 +52,7 @@ Read ReadFast(std::string_view bytes) {
   return out;
 }
 
-bool Plain(const std::string& cell) {
-  return cell.find_first_of("\";\r\n") == std::string::npos;
-}
+bool Plain(const std::string& cell) { return cell.find_first_of("\";\r\n") == std::string::npos; }
 
 // The text of `lines`, every line ended by LF. Cells that need it are
 // quoted; with `quote_all`, every cell is.

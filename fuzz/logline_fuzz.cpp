@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string line = logging::FormatErrorLine(t, message, err);
 
   char head[64];
-  std::snprintf(head, sizeof head, "%04d/%02d/%02d %02d:%02d:%02d ERROR ", t.tm_year + 1900,
-                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(head, sizeof head, "%04d/%02d/%02d %02d:%02d:%02d ERROR ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
   const std::string prefix = std::string(head) + message + " err=";
   FUZZ_CHECK(line.size() > prefix.size());
   FUZZ_CHECK(line.compare(0, prefix.size(), prefix) == 0);

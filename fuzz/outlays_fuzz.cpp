@@ -10,9 +10,9 @@
 // what the plain model of the three passes (the one the unit tests use) gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <limits>
 #include <set>
 #include <string>
@@ -37,24 +37,28 @@ Verification MakeVerification(FuzzedDataProvider& in, bool one_byte) {
   static const char* const kSeries[] = {"A", "B", "a", "\xc5", "", "A1", "\xc3\x85"};
   Verification v;
   v.Series = kSeries[in.ConsumeIntegralInRange<std::size_t>(0, one_byte ? 3 : std::size(kSeries) - 1)];
-  v.Number = in.ConsumeBool() ? in.ConsumeIntegralInRange<int64_t>(0, 12)
-                              : in.ConsumeIntegral<int64_t>();
+  v.Number = in.ConsumeBool() ? in.ConsumeIntegralInRange<int64_t>(0, 12) : in.ConsumeIntegral<int64_t>();
   return v;
 }
 
 int64_t MakeAmount(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 0: return 0;
-    case 1: return std::numeric_limits<int64_t>::max();
-    case 2: return std::numeric_limits<int64_t>::min();
-    case 3: return in.ConsumeIntegral<int64_t>();
-    default: return in.ConsumeIntegralInRange<int64_t>(0, 1000) * 50;
+    case 0:
+      return 0;
+    case 1:
+      return std::numeric_limits<int64_t>::max();
+    case 2:
+      return std::numeric_limits<int64_t>::min();
+    case 3:
+      return in.ConsumeIntegral<int64_t>();
+    default:
+      return in.ConsumeIntegralInRange<int64_t>(0, 1000) * 50;
   }
 }
 
 std::optional<std::string> MakeUnit(FuzzedDataProvider& in) {
-  static const char* const kUnits[] = {"Sales", "SALES", "sales", "", "F\xc3\x96RS", "f\xc3\xb6rs",
-                                       "L\xf6n", "L\xe5n", "sales "};
+  static const char* const kUnits[] = {"Sales",       "SALES",  "sales",  "",      "F\xc3\x96RS",
+                                       "f\xc3\xb6rs", "L\xf6n", "L\xe5n", "sales "};
   const auto i = in.ConsumeIntegralInRange<std::size_t>(0, std::size(kUnits));
   if (i == std::size(kUnits)) return std::nullopt;
   return std::string(kUnits[i]);
@@ -93,9 +97,8 @@ LedgerAccount MakeAccount(FuzzedDataProvider& in, fuzzing::Kept& kept) {
 // line with its key.
 bool FromOwnLine(const LedgerAccount& account, const LedgerAccountRow& row) {
   for (const LedgerAccountRow& line : account.Rows) {
-    if (line.Verification == row.Verification && line.Date == row.Date &&
-        line.Description == row.Description && line.Project == row.Project &&
-        line.OrganizationUnit == row.OrganizationUnit &&
+    if (line.Verification == row.Verification && line.Date == row.Date && line.Description == row.Description &&
+        line.Project == row.Project && line.OrganizationUnit == row.OrganizationUnit &&
         std::ranges::equal(line.LinkedVerifications, row.LinkedVerifications)) {
       return true;
     }

@@ -16,7 +16,7 @@ using Table = std::vector<std::vector<std::string>>;
 struct ReferenceSheet {
   Table Lines;
   std::vector<uint64_t> BeginsOn;  // the physical line each line begins on
-  std::string Error;  // empty on success
+  std::string Error;               // empty on success
 };
 
 inline ReferenceSheet ReferenceRead(std::string_view b) {

@@ -22,7 +22,7 @@ namespace fuzzing {
 
 struct ReferenceLoad {
   types::Organization Org;
-  std::string Error;                      // the dialect's, empty on success
+  std::string Error;                     // the dialect's, empty on success
   std::vector<std::string> BlockErrors;  // one per block skipped, in order
   // Per told refused line of an account read, in order.
   struct Refused {
@@ -56,8 +56,7 @@ inline ReferenceLoad ReferenceLoadBytes(std::string_view bytes) {
       break;
     }
   }
-  const std::vector<std::vector<std::string>> body(all.begin() + static_cast<std::ptrdiff_t>(first),
-                                                   all.end());
+  const std::vector<std::vector<std::string>> body(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
 
   struct Range {
     std::size_t Low, High;  // lines [low, high)

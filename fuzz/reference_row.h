@@ -121,8 +121,7 @@ inline std::optional<types::Verification> RefAt(std::string_view s, const Match&
 // The integer rule's error for a reference number too large (digits only,
 // so the quoted form needs no escapes).
 inline std::string RangeError(std::string_view s, const Match& m) {
-  return "parse integer: parsing \"" + std::string(s.substr(m.Digits, m.End - m.Digits)) +
-         "\": value out of range";
+  return "parse integer: parsing \"" + std::string(s.substr(m.Digits, m.End - m.Digits)) + "\": value out of range";
 }
 
 // The row, or the error text where the model fixes it ("" for the errors

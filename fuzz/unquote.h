@@ -41,7 +41,7 @@ inline std::optional<std::string> Unquote(std::string_view q, char quote = '"') 
   for (std::size_t i = 0; i < body.size();) {
     const auto b = static_cast<unsigned char>(body[i]);
     if (b == static_cast<unsigned char>(quote)) return std::nullopt;  // unescaped
-    if (b < 0x20 || b == 0x7F) return std::nullopt;                    // raw control
+    if (b < 0x20 || b == 0x7F) return std::nullopt;                   // raw control
     if (b != '\\') {
       const text::Rune r = text::DecodeRune(body, i);
       if (!r.Valid || !text::IsPrint(r.CodePoint)) return std::nullopt;
@@ -52,14 +52,30 @@ inline std::optional<std::string> Unquote(std::string_view q, char quote = '"') 
     if (++i == body.size()) return std::nullopt;
     const char e = body[i++];
     switch (e) {
-      case 'a': out += '\a'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'v': out += '\v'; break;
-      case '\\': out += '\\'; break;
+      case 'a':
+        out += '\a';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'v':
+        out += '\v';
+        break;
+      case '\\':
+        out += '\\';
+        break;
       case 'x': {
         const auto v = ReadHex(body, i, 2);
         if (!v) return std::nullopt;

@@ -120,15 +120,13 @@ Result<unsigned> ParseThreadCount(const char* text, unsigned processors) {
     }
   }
   if (!ok || n == 0) {
-    return {0, Error{"TALLYFOX_THREADS must be a whole number from 1 to " +
-                     std::to_string(kMaxThreads) + ", not \"" + Shown(value) + "\""}};
+    return {0, Error{"TALLYFOX_THREADS must be a whole number from 1 to " + std::to_string(kMaxThreads) + ", not \"" +
+                     Shown(value) + "\""}};
   }
   return {n, std::nullopt};
 }
 
-Result<unsigned> ThreadCount() {
-  return ParseThreadCount(std::getenv("TALLYFOX_THREADS"), ProcessorCount());
-}
+Result<unsigned> ThreadCount() { return ParseThreadCount(std::getenv("TALLYFOX_THREADS"), ProcessorCount()); }
 
 void RunTasks(std::size_t n, unsigned threads, const std::function<void(std::size_t)>& task) {
   if (threads <= 1 || n <= 1) {
@@ -155,8 +153,7 @@ void RunTasks(std::size_t n, unsigned threads, const std::function<void(std::siz
   failure.RethrowIfAny();
 }
 
-void RunTasksInOrder(std::size_t n, unsigned threads,
-                     const std::function<void(std::size_t)>& task,
+void RunTasksInOrder(std::size_t n, unsigned threads, const std::function<void(std::size_t)>& task,
                      const std::function<void(std::size_t)>& consume) {
   auto inline_run = [&](std::size_t from) {
     for (std::size_t i = from; i < n; ++i) {

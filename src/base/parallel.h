@@ -45,8 +45,7 @@ void RunTasks(std::size_t n, unsigned threads, const std::function<void(std::siz
 // If task(k) throws, consume(0) .. consume(k-1) still run, then the
 // exception is rethrown here; if consume throws, no further task is started
 // and that exception is rethrown once the running tasks have ended.
-void RunTasksInOrder(std::size_t n, unsigned threads,
-                     const std::function<void(std::size_t)>& task,
+void RunTasksInOrder(std::size_t n, unsigned threads, const std::function<void(std::size_t)>& task,
                      const std::function<void(std::size_t)>& consume);
 
 // A half-open range [begin, end).

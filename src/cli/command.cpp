@@ -41,8 +41,7 @@ std::vector<const Command*> Command::SortedCommands() const {
   std::vector<const Command*> out;
   out.reserve(commands_.size());
   for (const auto& c : commands_) out.push_back(c.get());
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
+  std::stable_sort(out.begin(), out.end(), [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
   return out;
 }
 

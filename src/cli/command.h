@@ -31,8 +31,7 @@ using ArgCheck = std::function<base::MaybeError(const Command& cmd, const Words&
 using RunFunc = std::function<base::MaybeError(Command& cmd, const Words& args, const Streams& io)>;
 // Offers shell-completion candidates for the positional word `to_complete`,
 // `args` being the positional words before it.
-using CompleteFunc =
-    std::function<Completions(Command& cmd, const Words& args, const std::string& to_complete)>;
+using CompleteFunc = std::function<Completions(Command& cmd, const Words& args, const std::string& to_complete)>;
 
 class Command {
  public:

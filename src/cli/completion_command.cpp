@@ -122,8 +122,7 @@ std::string withProgram(std::string_view text, std::string_view program) {
 }
 
 std::unique_ptr<Command> shellCommand(const ShellEntry& entry, const std::string& program) {
-  auto c = std::make_unique<Command>(entry.Name,
-                                     std::string("Generate the autocompletion script for ") + entry.Name,
+  auto c = std::make_unique<Command>(entry.Name, std::string("Generate the autocompletion script for ") + entry.Name,
                                      withProgram(entry.HowToLoad, program));
   c->Args = NoArgs();
   c->Complete = noFileNames;
@@ -153,8 +152,8 @@ void AttachCompletionCommand(Command& root, const Words& args) {
   const std::string long_desc = "Generate the autocompletion script for " + program +
                                 " for the specified shell.\n"
                                 "See each sub-command's help for details on how to use the generated script.";
-  auto completion = std::make_unique<Command>(
-      std::string(kName), "Generate the autocompletion script for the specified shell", long_desc);
+  auto completion = std::make_unique<Command>(std::string(kName),
+                                              "Generate the autocompletion script for the specified shell", long_desc);
   completion->Complete = noFileNames;
   for (const ShellEntry& entry : kShells) completion->AddCommand(shellCommand(entry, program));
   root.AddCommand(std::move(completion));

@@ -14,9 +14,7 @@
 namespace cli {
 namespace {
 
-CompletionAnswer failed(std::string message) {
-  return {{{}, kDirectiveError}, base::Fail(std::move(message))};
-}
+CompletionAnswer failed(std::string message) { return {{{}, kDirectiveError}, base::Fail(std::move(message))}; }
 
 // The last character of a run of shorthand letters.
 std::string_view lastLetter(std::string_view letters) {
@@ -71,8 +69,7 @@ ValueOf optionBeforeValue(Words& args, std::string& to_complete) {
 void addOptionNames(const Command& cmd, const std::string& to_complete, Words& out) {
   std::vector<const Flag*> flags;
   for (const auto& f : cmd.Flags().All()) flags.push_back(f.get());
-  std::stable_sort(flags.begin(), flags.end(),
-                   [](const Flag* a, const Flag* b) { return a->Name < b->Name; });
+  std::stable_sort(flags.begin(), flags.end(), [](const Flag* a, const Flag* b) { return a->Name < b->Name; });
   for (const Flag* f : flags) {
     if (f->Hidden || (f->Changed && !f->Value->Repeatable())) continue;
     const std::string long_form = "--" + f->Name;
@@ -108,7 +105,7 @@ CompletionAnswer CompleteWords(Command& root, const Words& words) {
       if (value_of == nullptr) {
         unknown_option =
             base::Fail(v.LongName ? "unknown flag: --" + v.Name
-                                   : "unknown shorthand flag: " + text::QuoteRune(v.Name) + " in -" + v.Name);
+                                  : "unknown shorthand flag: " + text::QuoteRune(v.Name) + " in -" + v.Name);
       } else if (!v.InlineValue && !value_of->Value->NoValueDefault().empty()) {
         value_of = nullptr;  // a flag takes no value from the next word: the word is positional
       } else if (!v.InlineValue) {
@@ -150,8 +147,7 @@ CompletionAnswer CompleteWords(Command& root, const Words& words) {
     result.Directive = kDirectiveNoFileComp;
     return {result, std::nullopt};
   }
-  if (!to_complete.empty() && to_complete[0] == '-' && to_complete.find('=') == std::string::npos &&
-      !options_end) {
+  if (!to_complete.empty() && to_complete[0] == '-' && to_complete.find('=') == std::string::npos && !options_end) {
     addOptionNames(cmd, to_complete, result.Candidates);
     result.Directive = kDirectiveNoFileComp;
     if (result.Candidates.size() == 1 &&
@@ -163,13 +159,11 @@ CompletionAnswer CompleteWords(Command& root, const Words& words) {
     // A subcommand may stand here only while no word has been given to
     // this command: its own options would not reach the subcommand.
     const auto& own = cmd.Flags().All();
-    const bool own_option_given =
-        std::any_of(own.begin(), own.end(), [](const auto& f) { return f->Changed; });
+    const bool own_option_given = std::any_of(own.begin(), own.end(), [](const auto& f) { return f->Changed; });
     if (positional.empty() && !own_option_given) {
       for (const Command* sub : cmd.SortedCommands()) {
         if (!sub->IsAvailable() && !sub->IsHelpCommand) continue;
-        if (sub->Name().starts_with(to_complete))
-          result.Candidates.push_back(sub->Name() + "\t" + sub->Short);
+        if (sub->Name().starts_with(to_complete)) result.Candidates.push_back(sub->Name() + "\t" + sub->Short);
         result.Directive = kDirectiveNoFileComp;
       }
     }
@@ -236,12 +230,12 @@ namespace {
 }  // namespace
 
 void AttachCompletionRequest(Command& root, const Words& args) {
-  auto request = std::make_unique<Command>(
-      std::string(kCompleteRequestName) + " [command-line]",
-      "Request shell completion choices for the specified command-line",
-      std::string(kCompleteRequestName) +
-          " is what the shell-completion scripts call: it prints the completion choices\n"
-          "for the command line given, one per line, and then the directive.");
+  auto request =
+      std::make_unique<Command>(std::string(kCompleteRequestName) + " [command-line]",
+                                "Request shell completion choices for the specified command-line",
+                                std::string(kCompleteRequestName) +
+                                    " is what the shell-completion scripts call: it prints the completion choices\n"
+                                    "for the command line given, one per line, and then the directive.");
   request->Aliases = {std::string(kCompleteRequestNoDescName)};
   request->Hidden = true;
   request->DisableFlagParsing = true;

@@ -68,9 +68,8 @@ base::Result<std::vector<std::string>> ReadCsvRecord(std::string_view s) {
     if (line.empty() || line[0] != '"') {
       // A bare value runs to the next comma or the line end.
       const std::size_t comma = line.find(',');
-      const std::string_view value = comma == std::string_view::npos
-                                         ? line.substr(0, line.size() - lineEnd(line))
-                                         : line.substr(0, comma);
+      const std::string_view value =
+          comma == std::string_view::npos ? line.substr(0, line.size() - lineEnd(line)) : line.substr(0, comma);
       if (value.find('"') != std::string_view::npos) return {{}, base::Fail("bare \" in non-quoted field")};
       values.emplace_back(value);
       if (comma == std::string_view::npos) return {values, std::nullopt};

@@ -73,8 +73,7 @@ base::MaybeError Execute(Command& root, const Words& args, const Streams& io) {
 
   const Found found = Find(root, args);
   if (found.Error) {
-    io.Err << "Error: " + found.Error->Message + "\nRun '" + found.Cmd->CommandPath() +
-                  " --help' for usage.\n";
+    io.Err << "Error: " + found.Error->Message + "\nRun '" + found.Cmd->CommandPath() + " --help' for usage.\n";
     io.Err.flush();
     return found.Error;
   }

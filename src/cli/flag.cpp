@@ -72,9 +72,7 @@ class StringArrayValue final : public Value {
 
 }  // namespace
 
-std::unique_ptr<Value> NewBoolValue(bool initial, bool* target) {
-  return std::make_unique<BoolValue>(initial, target);
-}
+std::unique_ptr<Value> NewBoolValue(bool initial, bool* target) { return std::make_unique<BoolValue>(initial, target); }
 std::unique_ptr<Value> NewBoolValue(bool initial) { return std::make_unique<BoolValue>(initial, nullptr); }
 std::unique_ptr<Value> NewIntValue(int64_t initial) { return std::make_unique<IntValue>(initial); }
 std::unique_ptr<Value> NewStringArrayValue(std::vector<std::string> initial) {

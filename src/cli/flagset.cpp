@@ -25,8 +25,7 @@ Flag& FlagSet::Add(std::string name, std::string shorthand, std::unique_ptr<Valu
   return *flags_.back();
 }
 
-Flag& FlagSet::BoolVarP(bool* target, std::string name, std::string shorthand, bool initial,
-                        std::string usage) {
+Flag& FlagSet::BoolVarP(bool* target, std::string name, std::string shorthand, bool initial, std::string usage) {
   return Add(std::move(name), std::move(shorthand), NewBoolValue(initial, target), std::move(usage));
 }
 
@@ -72,8 +71,7 @@ base::MaybeError FlagSet::set(Flag& flag, std::string_view value) {
 // "--name", "--name=value" or "--name value"; `next` indexes the word after.
 base::MaybeError FlagSet::parseLong(std::string_view word, const Words& args, std::size_t& next) {
   std::string_view name = word.substr(2);
-  if (name.empty() || name[0] == '-' || name[0] == '=')
-    return base::Fail("bad flag syntax: " + std::string(word));
+  if (name.empty() || name[0] == '-' || name[0] == '=') return base::Fail("bad flag syntax: " + std::string(word));
   const std::size_t eq = name.find('=');
   const bool inline_value = eq != std::string_view::npos;
   if (inline_value) name = name.substr(0, eq);
@@ -101,11 +99,10 @@ base::MaybeError FlagSet::parseShort(std::string_view word, const Words& args, s
     const std::string_view rest = letters.substr(width);
     Flag* flag = findShorthand(letter);
     if (flag == nullptr) {
-      return base::Fail("unknown shorthand flag: " + text::QuoteRune(letter) + " in -" +
-                        std::string(letters));
+      return base::Fail("unknown shorthand flag: " + text::QuoteRune(letter) + " in -" + std::string(letters));
     }
     std::string_view value;
-    std::string_view after;  // the letters still to read
+    std::string_view after;                 // the letters still to read
     if (!rest.empty() && rest[0] == '=') {  // "-x=" sets the empty value
       value = rest.substr(1);
     } else if (!flag->Value->NoValueDefault().empty()) {
@@ -116,8 +113,7 @@ base::MaybeError FlagSet::parseShort(std::string_view word, const Words& args, s
     } else if (next < args.size()) {
       value = args[next++];
     } else {
-      return base::Fail("flag needs an argument: " + text::QuoteRune(letter) + " in -" +
-                        std::string(letters));
+      return base::Fail("flag needs an argument: " + text::QuoteRune(letter) + " in -" + std::string(letters));
     }
     if (base::MaybeError err = set(*flag, value)) return err;
     letters = after;

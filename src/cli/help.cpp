@@ -45,8 +45,7 @@ std::string FlagUsages(const FlagSet& flags) {
   for (const auto& f : flags.All()) {
     if (!f->Hidden) shown.push_back(f.get());
   }
-  std::stable_sort(shown.begin(), shown.end(),
-                   [](const Flag* a, const Flag* b) { return a->Name < b->Name; });
+  std::stable_sort(shown.begin(), shown.end(), [](const Flag* a, const Flag* b) { return a->Name < b->Name; });
 
   std::vector<std::string> columns;
   std::size_t widest = 0;

@@ -59,10 +59,9 @@ void AttachHelpCommand(Command& root, const Words&) {
   for (const auto& sub : root.Commands()) {
     if (sub->IsHelpCommand) return;
   }
-  auto help =
-      std::make_unique<Command>("help [command]", "Help about any command",
-                                "Help provides help for any command in the application.\nSimply type " +
-                                    root.Name() + " help [path to command] for full details.");
+  auto help = std::make_unique<Command>("help [command]", "Help about any command",
+                                        "Help provides help for any command in the application.\nSimply type " +
+                                            root.Name() + " help [path to command] for full details.");
   help->IsHelpCommand = true;
   help->Run = runHelp;
   help->Complete = completeTopic;

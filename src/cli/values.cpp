@@ -19,7 +19,8 @@ bool underscoresOk(std::string_view s) {
   char saw = '^';  // ^ start, 0 digit or prefix, _ underscore, ! other
   std::size_t i = 0;
   bool hex = false;
-  if (s.size() >= 2 && s[0] == '0' && (text::AsciiLower(s[1]) == 'b' || text::AsciiLower(s[1]) == 'o' || text::AsciiLower(s[1]) == 'x')) {
+  if (s.size() >= 2 && s[0] == '0' &&
+      (text::AsciiLower(s[1]) == 'b' || text::AsciiLower(s[1]) == 'o' || text::AsciiLower(s[1]) == 'x')) {
     i = 2;
     saw = '0';
     hex = text::AsciiLower(s[1]) == 'x';
@@ -112,10 +113,8 @@ base::Result<int64_t> ParseInt64(std::string_view s) {
 }
 
 base::Result<bool> ParseBool(std::string_view s) {
-  if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" || s == "True")
-    return {true, std::nullopt};
-  if (s == "0" || s == "f" || s == "F" || s == "FALSE" || s == "false" || s == "False")
-    return {false, std::nullopt};
+  if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" || s == "True") return {true, std::nullopt};
+  if (s == "0" || s == "f" || s == "F" || s == "FALSE" || s == "false" || s == "False") return {false, std::nullopt};
   return {false, syntaxError(s)};
 }
 

@@ -29,14 +29,11 @@ cli::RunFunc outlaysRun(std::string units_name, std::string account_name) {
 }  // namespace
 
 std::unique_ptr<cli::Command> OutlayCmd() {
-  auto c =
-      std::make_unique<cli::Command>("outlays [file]", "This command analyses outlays in the provided file");
+  auto c = std::make_unique<cli::Command>("outlays [file]", "This command analyses outlays in the provided file");
   c->Args = cli::ExactArgs(1);
   c->Run = outlaysRun(std::string(unitsFlagName), std::string(accountNumberFlagName));
-  c->Flags().StringArray(std::string(unitsFlagName), {""},
-                         "The organizational units to analyse. Omit to include all");
-  c->Flags().Int(std::string(accountNumberFlagName), kDefaultAccount,
-                 "The account number which tracks outlays");
+  c->Flags().StringArray(std::string(unitsFlagName), {""}, "The organizational units to analyse. Omit to include all");
+  c->Flags().Int(std::string(accountNumberFlagName), kDefaultAccount, "The account number which tracks outlays");
   return c;
 }
 

@@ -64,8 +64,7 @@ void WriteUnitBlock(std::string_view unit, const std::vector<process::FaultyOutl
   flush();
 }
 
-void AppendUnitBlock(std::string& out, std::string_view unit,
-                     const std::vector<process::FaultyOutlay>& faults) {
+void AppendUnitBlock(std::string& out, std::string_view unit, const std::vector<process::FaultyOutlay>& faults) {
   WriteUnitBlock(unit, faults, [&out](std::string_view piece) { out += piece; });
 }
 

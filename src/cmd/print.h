@@ -25,8 +25,7 @@ void WriteUnitBlock(std::string_view unit, const std::vector<process::FaultyOutl
                     const std::function<void(std::string_view)>& write);
 
 // The same block appended to `out`.
-void AppendUnitBlock(std::string& out, std::string_view unit,
-                     const std::vector<process::FaultyOutlay>& faults);
+void AppendUnitBlock(std::string& out, std::string_view unit, const std::vector<process::FaultyOutlay>& faults);
 
 }  // namespace cmd
 

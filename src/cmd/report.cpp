@@ -47,15 +47,15 @@ base::Result<Parallelism> DefaultParallelism() {
   return {{threads.Value, kMinSliceLines, kMinParallelLines}, std::nullopt};
 }
 
-base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std::string>& units,
-                                 int64_t account, std::ostream& out) {
+base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std::string>& units, int64_t account,
+                                 std::ostream& out) {
   const base::Result<Parallelism> parallelism = DefaultParallelism();
   if (parallelism.Error) return parallelism.Error;
   return RunOutlayReport(path, units, account, out, parallelism.Value);
 }
 
-base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std::string>& units,
-                                 int64_t account, std::ostream& out, const Parallelism& parallelism) {
+base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std::string>& units, int64_t account,
+                                 std::ostream& out, const Parallelism& parallelism) {
   // Only the selected account's lines are built; the other blocks are still
   // checked, so the load's diagnostics and errors are those of a full load.
   vismaparse::LoadOptions options;
@@ -68,9 +68,7 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   // out here, the block errors to the log, the close error to `out` ahead
   // of the report.
   vismaparse::LoadDiagnostics diagnostics;
-  diagnostics.BlockError = [](const base::Error& err) {
-    logging::Error(vismaparse::kBlockErrorMessage, err.Message);
-  };
+  diagnostics.BlockError = [](const base::Error& err) { logging::Error(vismaparse::kBlockErrorMessage, err.Message); };
   // Flushed at once, as it stands ahead of what follows on either stream.
   diagnostics.CloseError = [&out](const base::Error& err) { out << err.Message << '\n' << std::flush; };
   base::Result<types::Organization> sheet = vismaparse::LoadSheet(path, options, diagnostics);
@@ -107,8 +105,9 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
     if (sheet.Value.Storage && range.first != nullptr) sheet.Value.Storage->Release(range.first, range.second);
   };
   base::RunTasks(selected.size(), threads, [&](std::size_t b) {
-    blocks[b] = process::PerOrgUnit(std::move(*selected[b]),
-                                    [&release](const char* from, const char* to) { release({from, to}); });
+    blocks[b] = process::PerOrgUnit(std::move(*selected[b]), [&release](const char* from, const char* to) {
+      release({from, to});
+    });
   });
   if (blocks.empty()) {
     logging::Warn("account not in export", {{"account", account_text}});
@@ -116,8 +115,8 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
     std::set<std::string_view> told;  // a value given twice is told once
     for (const std::string& u : units) {
       if (!told.insert(u).second) continue;
-      const bool found = std::any_of(blocks.begin(), blocks.end(),
-                                     [&](const auto& unitsOf) { return unitsOf.count(u) != 0; });
+      const bool found =
+          std::any_of(blocks.begin(), blocks.end(), [&](const auto& unitsOf) { return unitsOf.count(u) != 0; });
       if (!found) logging::Warn("unit not in account", {{"unit", u}, {"account", account_text}});
     }
   }
@@ -156,8 +155,7 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
         if (v.Ok) return;
         // Faults come in verification order, so their descriptions lie
         // all over the file: its pages are let go of behind every piece.
-        const auto described =
-            bytesOf(v.Faults, [](const process::FaultyOutlay& f) { return f.Row.Description; });
+        const auto described = bytesOf(v.Faults, [](const process::FaultyOutlay& f) { return f.Row.Description; });
         WriteUnitBlock(*reported[i].first, v.Faults, [&](std::string_view piece) {
           write(piece);
           release(described);

@@ -33,7 +33,7 @@ struct Parallelism {
 // unit. Returns the error of an invalid TALLYFOX_THREADS, before anything
 // is read, or the load error, after logging it.
 [[nodiscard]] base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std::string>& units,
-                                 int64_t account, std::ostream& out);
+                                               int64_t account, std::ostream& out);
 // The same with the work spread as `parallelism` says.
 [[nodiscard]] base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std::string>& units,
                                                int64_t account, std::ostream& out, const Parallelism& parallelism);

@@ -1,7 +1,7 @@
 #include "logging/logging.h"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include "base/write_all.h"
 #include "text/quote.h"
@@ -47,8 +47,7 @@ void Log(Level level, std::string_view message, std::span<const Attr> attrs) {
 
 }  // namespace
 
-std::string FormatLine(const std::tm& local_time, Level level, std::string_view message,
-                       std::span<const Attr> attrs) {
+std::string FormatLine(const std::tm& local_time, Level level, std::string_view message, std::span<const Attr> attrs) {
   // The year may lie outside 0..9999 only for a broken clock; print it whole.
   char year[24];
   const long long y = 1900LL + local_time.tm_year;
@@ -85,8 +84,7 @@ std::string FormatLine(const std::tm& local_time, Level level, std::string_view 
   return out;
 }
 
-std::string FormatErrorLine(const std::tm& local_time, std::string_view message,
-                            std::string_view err) {
+std::string FormatErrorLine(const std::tm& local_time, std::string_view message, std::string_view err) {
   const Attr attr{"err", err};
   return FormatLine(local_time, Level::kError, message, std::span<const Attr>(&attr, 1));
 }

@@ -32,12 +32,10 @@ void Warn(std::string_view message, std::initializer_list<Attr> attrs);
 // '"', a control character, or a non-ASCII character that is invalid
 // UTF-8, a Unicode space or not printable; then it is double-quoted with
 // escapes.
-std::string FormatLine(const std::tm& local_time, Level level, std::string_view message,
-                       std::span<const Attr> attrs);
+std::string FormatLine(const std::tm& local_time, Level level, std::string_view message, std::span<const Attr> attrs);
 
 // The line that Error writes, for a given local time.
-std::string FormatErrorLine(const std::tm& local_time, std::string_view message,
-                            std::string_view err);
+std::string FormatErrorLine(const std::tm& local_time, std::string_view message, std::string_view err);
 
 }  // namespace logging
 

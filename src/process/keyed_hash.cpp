@@ -12,8 +12,8 @@ namespace {
 __extension__ typedef unsigned __int128 u128;  // __extension__: no -Wpedantic note
 
 struct Secret {
-  u128 M0, M1, M2;   // multilinear: m0 + m1 a + m2 b
-  uint64_t K0, K1;   // SipHash
+  u128 M0, M1, M2;  // multilinear: m0 + m1 a + m2 b
+  uint64_t K0, K1;  // SipHash
 };
 
 // Bytes from the kernel's generator. Where it cannot give them (a kernel

@@ -78,9 +78,7 @@ struct LetterKey {
   int64_t Number;
   unsigned char Series;
 
-  static LetterKey of(const types::Verification& v) {
-    return {v.Number, static_cast<unsigned char>(v.Series[0])};
-  }
+  static LetterKey of(const types::Verification& v) { return {v.Number, static_cast<unsigned char>(v.Series[0])}; }
   uint64_t hash() const { return KeyedHash(static_cast<uint64_t>(Number), Series); }
   friend bool operator==(const LetterKey&, const LetterKey&) = default;
 };
@@ -247,8 +245,8 @@ std::vector<uint32_t> sortRows(const std::vector<LedgerAccountRow>& rows, bool o
     items.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const types::Verification& v = rows[i].Verification;
-      items.push_back({uint64_t{static_cast<unsigned char>(v.Series[0])} << 56 | static_cast<uint64_t>(v.Number),
-                       index32(i)});
+      items.push_back(
+          {uint64_t{static_cast<unsigned char>(v.Series[0])} << 56 | static_cast<uint64_t>(v.Number), index32(i)});
     }
     radixSort(items);
     for (const KeyedPosition& item : items) order.push_back(item.Pos);
@@ -324,9 +322,7 @@ Validation validate(const types::LedgerAccount& account) {
       left.push_back(static_cast<uint32_t>(e));
     }
   }
-  auto verificationOf = [&](uint32_t e) -> const types::Verification& {
-    return lines[entries[e].Line].Verification;
-  };
+  auto verificationOf = [&](uint32_t e) -> const types::Verification& { return lines[entries[e].Line].Verification; };
   std::sort(left.begin(), left.end(),
             [&](uint32_t a, uint32_t b) { return verificationLess(verificationOf(a), verificationOf(b)); });
   Validation v;
@@ -397,7 +393,7 @@ std::map<std::string, types::LedgerAccount> groupByUnit(const types::LedgerAccou
                                                         const std::function<void(const char*, const char*)>& read) {
   const std::vector<LedgerAccountRow>& rows = account.Rows;
   constexpr std::size_t kReleaseLines = std::size_t{1} << 14;
-  TextSpan seen;  // the unit texts read since `read` was last called
+  TextSpan seen;                          // the unit texts read since `read` was last called
   std::map<std::string, uint32_t> byKey;  // unit key to unit number
   std::unordered_map<std::string_view, uint32_t, KeyedTextHash> byText;
   std::vector<std::size_t> counts;  // lines per unit

@@ -7,9 +7,7 @@
 namespace text {
 namespace {
 
-char32_t simpleLower(char32_t r) {
-  return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r)));
-}
+char32_t simpleLower(char32_t r) { return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r))); }
 
 // The Windows-1252 lower-case form of a byte that is no UTF-8 character:
 // the capitals À-Ö and Ø-Þ gain 0x20, Š Œ Ž Ÿ take their small letters, and
@@ -18,11 +16,16 @@ char windows1252Lower(char c) {
   const auto b = static_cast<unsigned char>(c);
   if ((b >= 0xC0 && b <= 0xD6) || (b >= 0xD8 && b <= 0xDE)) return static_cast<char>(b + 0x20);
   switch (b) {
-    case 0x8A: return static_cast<char>(0x9A);
-    case 0x8C: return static_cast<char>(0x9C);
-    case 0x8E: return static_cast<char>(0x9E);
-    case 0x9F: return static_cast<char>(0xFF);
-    default: return c;
+    case 0x8A:
+      return static_cast<char>(0x9A);
+    case 0x8C:
+      return static_cast<char>(0x9C);
+    case 0x8E:
+      return static_cast<char>(0x9E);
+    case 0x9F:
+      return static_cast<char>(0xFF);
+    default:
+      return c;
   }
 }
 

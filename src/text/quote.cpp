@@ -30,17 +30,34 @@ void QuoteInto(std::string& out, std::string_view s, char quote) {
       out.append(s.substr(i, static_cast<std::size_t>(r.Width)));
     } else {
       switch (c) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
+        case '\a':
+          out += "\\a";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\v':
+          out += "\\v";
+          break;
         default:
-          if (c < 0x20 || c == 0x7F) AppendHex(out, 'x', c, 2);
-          else if (c < 0x10000) AppendHex(out, 'u', c, 4);
-          else AppendHex(out, 'U', c, 8);
+          if (c < 0x20 || c == 0x7F)
+            AppendHex(out, 'x', c, 2);
+          else if (c < 0x10000)
+            AppendHex(out, 'u', c, 4);
+          else
+            AppendHex(out, 'U', c, 8);
       }
     }
     i += static_cast<std::size_t>(r.Width);

@@ -27,8 +27,8 @@ class ShortText {
   static constexpr std::size_t kCapacity = 7;
 
   constexpr ShortText() = default;
-  ShortText(std::string_view text);  // NOLINT: text converts implicitly
-  ShortText(const char* text) : ShortText(std::string_view(text)) {}  // NOLINT
+  ShortText(std::string_view text);                                          // NOLINT: text converts implicitly
+  ShortText(const char* text) : ShortText(std::string_view(text)) {}         // NOLINT
   ShortText(const std::string& text) : ShortText(std::string_view(text)) {}  // NOLINT
 
   std::string_view view() const { return {bytes_, size_}; }
@@ -40,9 +40,7 @@ class ShortText {
 
   // Byte order, bytes compared as unsigned, as std::string compares.
   friend bool operator==(const ShortText& a, const ShortText& b) { return a.view() == b.view(); }
-  friend std::strong_ordering operator<=>(const ShortText& a, const ShortText& b) {
-    return a.view() <=> b.view();
-  }
+  friend std::strong_ordering operator<=>(const ShortText& a, const ShortText& b) { return a.view() <=> b.view(); }
 
  private:
   char bytes_[kCapacity] = {};
@@ -97,11 +95,11 @@ struct Date {
 class OptionalText {
  public:
   constexpr OptionalText() = default;
-  constexpr OptionalText(std::nullopt_t) {}  // NOLINT
+  constexpr OptionalText(std::nullopt_t) {}      // NOLINT
   constexpr OptionalText(std::string_view text)  // NOLINT
       : data_(text.data() != nullptr ? text.data() : ""), size_(text.size()) {}
   constexpr OptionalText(const char* text) : OptionalText(std::string_view(text)) {}  // NOLINT
-  OptionalText(const std::string& text) : OptionalText(std::string_view(text)) {}  // NOLINT
+  OptionalText(const std::string& text) : OptionalText(std::string_view(text)) {}     // NOLINT
   OptionalText(const std::string&&) = delete;
   OptionalText(const std::optional<std::string>& text)  // NOLINT
       : OptionalText(text ? OptionalText(std::string_view(*text)) : OptionalText()) {}

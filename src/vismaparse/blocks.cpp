@@ -68,8 +68,8 @@ struct SliceRows {
 
 // Builds the rows of block lines [lines.begin, lines.end) into `dst`, which
 // has room for one row a line.
-void buildSlice(const Lines& input, base::Slice lines, types::LedgerAccountRow* dst, SliceRows& out,
-                bool tell_refused, const std::function<void(std::size_t, std::size_t)>& release) {
+void buildSlice(const Lines& input, base::Slice lines, types::LedgerAccountRow* dst, SliceRows& out, bool tell_refused,
+                const std::function<void(std::size_t, std::size_t)>& release) {
   std::string scratch;
   std::vector<std::string_view> cells;
   cells.reserve(input.columns());
@@ -126,7 +126,8 @@ RawArray<types::Verification> buildRowsInSlices(const Lines& input, const std::v
     first_ref[k] = refs;
     if (kept != slices[k].Begin) {
       const auto from = rows.begin() + static_cast<std::ptrdiff_t>(slices[k].Begin);
-      std::copy(from, from + static_cast<std::ptrdiff_t>(parts[k].Rows), rows.begin() + static_cast<std::ptrdiff_t>(kept));
+      std::copy(from, from + static_cast<std::ptrdiff_t>(parts[k].Rows),
+                rows.begin() + static_cast<std::ptrdiff_t>(kept));
     }
     kept += parts[k].Rows;
     refs += parts[k].Refs.size();
@@ -199,11 +200,9 @@ SplitAccount splitAccountString(std::string_view account_cell) {
 
 base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input, Store& store,
                                                           std::optional<int64_t> only_account,
-                                                          const RefusedRowSink& on_refused,
-                                                          const RowBuild& build) {
+                                                          const RefusedRowSink& on_refused, const RowBuild& build) {
   std::string scratch;
-  const std::string_view account_cell =
-      input.size() < 2 ? std::string_view() : input.cell(0, ACCOUNT_INDEX, scratch);
+  const std::string_view account_cell = input.size() < 2 ? std::string_view() : input.cell(0, ACCOUNT_INDEX, scratch);
   if (account_cell.empty()) return {{}, base::Error{"invalid input table"}};
   const SplitAccount split = splitAccountString(account_cell);
   auto number = parseInteger(split.Number);

@@ -68,9 +68,10 @@ struct RowBuild {
 // the account is checked the same way but its rows are not built. The
 // account's texts view the sheet's bytes, or `store` for cells that had
 // to be unquoted; its references go to one flat array in `store`.
-base::Result<types::LedgerAccount> constructLedgerAccount(
-    const Lines& input, Store& store, std::optional<int64_t> only_account = std::nullopt,
-    const RefusedRowSink& on_refused = {}, const RowBuild& build = {});
+base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input, Store& store,
+                                                          std::optional<int64_t> only_account = std::nullopt,
+                                                          const RefusedRowSink& on_refused = {},
+                                                          const RowBuild& build = {});
 
 }  // namespace vismaparse
 

@@ -96,8 +96,7 @@ base::Result<int64_t> parseAmount(std::string_view text) {
   const bool negative = whole[0] == '-';
   int64_t amount;
   if (__builtin_mul_overflow(integer.Value, int64_t{100}, &amount) ||
-      (negative ? __builtin_sub_overflow(amount, cents, &amount)
-                : __builtin_add_overflow(amount, cents, &amount))) {
+      (negative ? __builtin_sub_overflow(amount, cents, &amount) : __builtin_add_overflow(amount, cents, &amount))) {
     return {0, amountError(text, "value out of range")};
   }
   return {amount, {}};
@@ -135,8 +134,8 @@ base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, t
   return {};
 }
 
-base::Result<types::LedgerAccountRow> constructLedgerAccountRow(
-    std::span<const std::string_view> cells, RawArray<types::Verification>& refs) {
+base::Result<types::LedgerAccountRow> constructLedgerAccountRow(std::span<const std::string_view> cells,
+                                                                RawArray<types::Verification>& refs) {
   types::LedgerAccountRow row;
   if (auto err = readLedgerAccountRow(cells, row, refs)) return {{}, std::move(*err)};
   return {row, {}};

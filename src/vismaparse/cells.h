@@ -37,13 +37,13 @@ inline constexpr std::size_t kRowCells = KREDIT_INDEX + 1;
 // there: it holds until `refs` grows. On an error `refs` is as before.
 // The array grows by realloc, so a line of a million references never
 // holds an old and a new copy of them at once.
-base::Result<types::LedgerAccountRow> constructLedgerAccountRow(
-    std::span<const std::string_view> cells, RawArray<types::Verification>& refs);
+base::Result<types::LedgerAccountRow> constructLedgerAccountRow(std::span<const std::string_view> cells,
+                                                                RawArray<types::Verification>& refs);
 
 // The same into `row`, for building rows where they are kept; on an error
 // `row` holds what was set before it.
-[[nodiscard]] base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, types::LedgerAccountRow& row,
-                                      RawArray<types::Verification>& refs);
+[[nodiscard]] base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells,
+                                                    types::LedgerAccountRow& row, RawArray<types::Verification>& refs);
 
 // Whether a line's verification is read: at least 12 cells and a
 // verification cell that holds a reference. Lines without one (opening

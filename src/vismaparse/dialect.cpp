@@ -42,8 +42,7 @@ struct CellOut {
 
 // Reads the line at b[start] cell by cell, for lines where a cell opens
 // with '"'. Quoted content never is longer than its source bytes.
-QuotedLine walkQuotedLine(const scan::Kernels& scans, const char* b, std::size_t start, std::size_t n,
-                          CellOut& out) {
+QuotedLine walkQuotedLine(const scan::Kernels& scans, const char* b, std::size_t start, std::size_t n, CellOut& out) {
   std::size_t p = start;
   uint64_t newlines = 0;
   std::size_t cells = 0;
@@ -133,8 +132,7 @@ QuotedLine walkQuotedLine(const scan::Kernels& scans, const char* b, std::size_t
 // `scratch`; no walk reads past `bound`. The second walk ends where the
 // first found the line's end: its content then fits the room reserved
 // whatever the bytes hold by then, so the views into scratch stay valid.
-void readQuotedLine(const Sheet& sheet, std::size_t begin, std::size_t bound, std::string& scratch,
-                    CellOut& out) {
+void readQuotedLine(const Sheet& sheet, std::size_t begin, std::size_t bound, std::string& scratch, CellOut& out) {
   const scan::Kernels& scans = scan::kernels();
   CellOut count;
   const QuotedLine q = walkQuotedLine(scans, sheet.Bytes.data(), begin, bound, count);
@@ -184,8 +182,7 @@ SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to
     // All the lines in the segment of the last one added (all but a batch
     // per GiB): room for them at once, so that each line costs only the
     // write of its entry. This loop runs once per line of the file.
-    if (got > 0 && !index.Lines.empty() &&
-        (ends[got - 1].Lf >> LineIndex::kSegmentBits) < index.Segments.size()) {
+    if (got > 0 && !index.Lines.empty() && (ends[got - 1].Lf >> LineIndex::kSegmentBits) < index.Segments.size()) {
       index.Lines.ReserveMore(got);
       uint32_t* const entries = index.Lines.data();
       std::size_t size = index.Lines.size();
@@ -197,8 +194,8 @@ SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to
           }
           // The line holds a byte, so its first cell is empty only when
           // that byte is a separator.
-          entries[size++] = (b[pos] != ';' ? LineIndex::kFirstCellText : 0) |
-                            static_cast<uint32_t>(pos & LineIndex::kInSegment);
+          entries[size++] =
+              (b[pos] != ';' ? LineIndex::kFirstCellText : 0) | static_cast<uint32_t>(pos & LineIndex::kInSegment);
         }
         ++physical;
         pos = ends[k].Lf + 1;

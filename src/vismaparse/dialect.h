@@ -49,8 +49,8 @@ struct LineIndex {
   std::size_t start(std::size_t i) const {
     const std::size_t in = Lines[i] & kInSegment;
     if (Segments.size() <= 1) return in;
-    const auto k = static_cast<std::size_t>(std::upper_bound(Segments.begin(), Segments.end(), i) -
-                                            Segments.begin()) - 1;
+    const auto k =
+        static_cast<std::size_t>(std::upper_bound(Segments.begin(), Segments.end(), i) - Segments.begin()) - 1;
     return (k << kSegmentBits) + in;
   }
 };
@@ -70,7 +70,7 @@ struct LineIndex {
 struct Sheet : LineIndex {
   vismaparse::Bytes Bytes;
   std::size_t TextSize = 0;  // Bytes.size() less a CR that ends the file
-  std::size_t Columns = 0;    // cells per line; 0 when there are no lines
+  std::size_t Columns = 0;   // cells per line; 0 when there are no lines
 
   // Where the bytes of line i end at the latest: the next line's start, or
   // the end of the text.
@@ -147,9 +147,7 @@ class Lines {
   // into the caller's scratch, not into the sheet.
   bool quoted(std::size_t i) const { return (sheet_->Lines[first_ + i] & Sheet::kQuoted) != 0; }
   // Whether cell 0 of line i holds any text, as the read found it.
-  bool firstCellHasText(std::size_t i) const {
-    return (sheet_->Lines[first_ + i] & LineIndex::kFirstCellText) != 0;
-  }
+  bool firstCellHasText(std::size_t i) const { return (sheet_->Lines[first_ + i] & LineIndex::kFirstCellText) != 0; }
 
   // Cell `col` (< columns()) of line i. The view points into the sheet or,
   // for a line with quoted cells, into `scratch`; it holds until scratch is
@@ -163,8 +161,7 @@ class Lines {
   // The bytes of plain line i, line end excluded.
   std::string_view plainLine(std::size_t i) const;
 
-  Lines(const Sheet* sheet, std::size_t first, std::size_t count)
-      : sheet_(sheet), first_(first), count_(count) {}
+  Lines(const Sheet* sheet, std::size_t first, std::size_t count) : sheet_(sheet), first_(first), count_(count) {}
 
   const Sheet* sheet_ = nullptr;
   std::size_t first_ = 0;

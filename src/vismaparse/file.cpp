@@ -1,12 +1,12 @@
 #include "vismaparse/file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <limits>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
 
 #include "text/case.h"
 
@@ -62,7 +62,7 @@ base::Result<Buffer> readAll(int fd, const std::string& path) {
       if (__builtin_mul_overflow(buf.capacity(), std::size_t{2}, &grown) || !buf.Reserve(grown)) {
         throw std::bad_alloc();
       }
-        }
+    }
     std::size_t room = buf.capacity() - used;
     if (room > kMaxReadChunk) room = kMaxReadChunk;
     const ssize_t n = ::read(fd, buf.data() + used, room);

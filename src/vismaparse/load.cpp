@@ -18,8 +18,7 @@ namespace vismaparse {
 namespace {
 
 bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 // The physical line numbers of line starts asked for in file order. The
@@ -112,8 +111,8 @@ base::Result<types::Organization> load(std::unique_ptr<MappedFile>& map, Bytes b
       }
     }
     block_start = low;
-    auto account = constructLedgerAccount(body.sub(low, high - low), held->Store, options.OnlyAccount, on_refused,
-                                          build);
+    auto account =
+        constructLedgerAccount(body.sub(low, high - low), held->Store, options.OnlyAccount, on_refused, build);
     if (!account.ok()) {
       on_block_error(*account.Error);
       continue;
@@ -131,22 +130,18 @@ base::Result<types::Organization> load(std::unique_ptr<MappedFile>& map, Bytes b
 }  // namespace
 
 base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& options,
-                                             const BlockErrorSink& on_block_error,
-                                             const PassCheck& check) {
+                                             const BlockErrorSink& on_block_error, const PassCheck& check) {
   std::unique_ptr<MappedFile> none;
   return load(none, std::move(bytes), options, on_block_error, check);
 }
 
-base::Result<types::Organization> loadFile(int fd, const std::string& path,
-                                           const LoadOptions& options,
-                                           const BlockErrorSink& on_block_error,
-                                           const std::function<void()>& after_map,
+base::Result<types::Organization> loadFile(int fd, const std::string& path, const LoadOptions& options,
+                                           const BlockErrorSink& on_block_error, const std::function<void()>& after_map,
                                            const std::function<void(LoadPass)>& after_pass) {
   // Mapped from its start, so only a file read from its start is mapped
   // (standard input may have been read part of the way already).
   struct stat before {};
-  if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && before.st_size > 0 &&
-      ::lseek(fd, 0, SEEK_CUR) == 0 &&
+  if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && before.st_size > 0 && ::lseek(fd, 0, SEEK_CUR) == 0 &&
       static_cast<unsigned long long>(before.st_size) <= std::numeric_limits<std::size_t>::max()) {
     auto map = std::make_unique<MappedFile>();
     if (map->Map(fd, static_cast<std::size_t>(before.st_size))) {
@@ -162,11 +157,10 @@ base::Result<types::Organization> loadFile(int fd, const std::string& path,
         }
         return {};
       };
-      auto org = load(map, Bytes::Mapped(mapped->data(), mapped->size()), options, on_block_error,
-                      [&](LoadPass pass) {
-                        if (after_pass) after_pass(pass);
-                        return changed();
-                      });
+      auto org = load(map, Bytes::Mapped(mapped->data(), mapped->size()), options, on_block_error, [&](LoadPass pass) {
+        if (after_pass) after_pass(pass);
+        return changed();
+      });
       // The mapping is the Organization's now, or still `map` on an error.
       if (auto err = changed()) {
         if (options.Refused) options.Refused->clear();
@@ -180,9 +174,7 @@ base::Result<types::Organization> loadFile(int fd, const std::string& path,
   return loadBuffer(std::move(bytes.Value), options, on_block_error);
 }
 
-base::Result<types::Organization> LoadSheet(const std::string& path) {
-  return LoadSheet(path, LoadOptions{});
-}
+base::Result<types::Organization> LoadSheet(const std::string& path) { return LoadSheet(path, LoadOptions{}); }
 
 base::Result<types::Organization> LoadSheet(const std::string& path, const LoadOptions& options) {
   return LoadSheet(path, options, LoadDiagnostics{});

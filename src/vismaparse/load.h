@@ -29,8 +29,7 @@ using PassCheck = std::function<base::MaybeError(LoadPass)>;
 // then own `bytes`. Fails with the cell-count error, before any block is
 // formed, or with the error of `check`.
 base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& options,
-                                             const BlockErrorSink& on_block_error,
-                                             const PassCheck& check = {});
+                                             const BlockErrorSink& on_block_error, const PassCheck& check = {});
 
 // The load of open file `fd` from where it stands to its end, named `path`
 // in errors. A non-empty regular file at its start is mapped, anything
@@ -41,8 +40,7 @@ base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& opt
 // shrinks, live as long as the Organization. `after_map`, when set, runs
 // once the file is mapped, and `after_pass` before each check between
 // passes (tests change the file there).
-base::Result<types::Organization> loadFile(int fd, const std::string& path,
-                                           const LoadOptions& options,
+base::Result<types::Organization> loadFile(int fd, const std::string& path, const LoadOptions& options,
                                            const BlockErrorSink& on_block_error,
                                            const std::function<void()>& after_map = {},
                                            const std::function<void(LoadPass)>& after_pass = {});

@@ -30,8 +30,8 @@ void onSigbus(int, siginfo_t* info, void*) {
     // The file lost this page and, being shorter, every later one. Zero
     // pages in their place let the faulting load run again and go on.
     const std::uintptr_t page = addr & ~(g_page.load(std::memory_order_relaxed) - 1);
-    void* fixed = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    void* fixed =
+        ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (fixed != MAP_FAILED) {
       g_lost = 1;
       errno = saved_errno;

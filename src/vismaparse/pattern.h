@@ -13,7 +13,7 @@
 namespace vismaparse {
 
 struct ReferenceMatch {
-  std::size_t Label;         // offset of the letter
+  std::size_t Label;        // offset of the letter
   std::size_t NumberBegin;  // the whole run of digits after the \W* run
   std::size_t NumberEnd;    // end of the match
 };

@@ -25,9 +25,7 @@ std::size_t separatorsIn(const char* b, std::size_t p, std::size_t e) {
 constexpr std::size_t kFirstWindow = 64;
 constexpr std::size_t kWidestWindow = std::size_t{1} << 16;
 
-std::size_t windowEnd(std::size_t p, std::size_t n, std::size_t window) {
-  return n - p > window ? p + window : n;
-}
+std::size_t windowEnd(std::size_t p, std::size_t n, std::size_t window) { return n - p > window ? p + window : n; }
 
 std::size_t toLineEndOrQuote(const char* b, std::size_t p, std::size_t n, std::size_t& separators) {
   for (std::size_t window = kFirstWindow; p < n; window = std::min(2 * window, kWidestWindow)) {

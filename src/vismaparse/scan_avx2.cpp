@@ -19,13 +19,11 @@ namespace {
 
 // Bytes [0, k) of a 32-byte mask are kept by loading 32 bytes at
 // kBefore + 32 - k.
-alignas(32) constexpr unsigned char kBefore[64] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+alignas(32) constexpr unsigned char kBefore[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-TALLYFOX_AVX2 inline __m256i load(const char* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
+TALLYFOX_AVX2 inline __m256i load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 TALLYFOX_AVX2 inline uint32_t maskOf(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
 
@@ -83,8 +81,7 @@ TALLYFOX_AVX2 std::size_t findEither(const char* b, std::size_t p, std::size_t n
 // Exports put several line ends in some steps and none in others, which
 // costs a line-by-line scan a mispredicted exit per line; the masks cost
 // none.
-TALLYFOX_AVX2 std::size_t plainLineEnds(const char* b, std::size_t p, std::size_t n, LineEnd* out,
-                                        std::size_t room) {
+TALLYFOX_AVX2 std::size_t plainLineEnds(const char* b, std::size_t p, std::size_t n, LineEnd* out, std::size_t room) {
   const __m256i semi = _mm256_set1_epi8(';');
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i quote = _mm256_set1_epi8('"');
@@ -99,8 +96,7 @@ TALLYFOX_AVX2 std::size_t plainLineEnds(const char* b, std::size_t p, std::size_
     while (ends != 0) {
       const int j = bits::lowest(ends);
       const uint64_t before = (uint64_t{2} << j) - 1;  // bits [0, j]
-      out[k++] = {q + static_cast<std::size_t>(j),
-                  separators + static_cast<std::size_t>(bits::count(seps & before))};
+      out[k++] = {q + static_cast<std::size_t>(j), separators + static_cast<std::size_t>(bits::count(seps & before))};
       if (k == room) return k;
       separators = 0;
       seps &= ~before;
@@ -125,8 +121,7 @@ TALLYFOX_AVX2 inline uint64_t stopsAt(const char* b, std::size_t q) {
                 _mm256_or_si256(_mm256_cmpeq_epi8(hi, semi), _mm256_cmpeq_epi8(hi, lf)));
 }
 
-TALLYFOX_AVX2 std::size_t plainCells(const char* b, std::size_t p, std::size_t n,
-                                     std::vector<std::string_view>& out) {
+TALLYFOX_AVX2 std::size_t plainCells(const char* b, std::size_t p, std::size_t n, std::vector<std::string_view>& out) {
   if (n - p < 64) return sse2Kernels()->PlainCells(b, p, n, out);
   const std::size_t last = n - 64;  // where the last step's load starts
   for (std::size_t q = p; q < n; q += 64) {

@@ -30,13 +30,11 @@ TEST(ParseThreadCount, AcceptsWholeNumbersInRange) {
     unsigned Want;
   };
   const Case cases[] = {
-      {nullptr, 8, 8},        // unset: the processors
-      {nullptr, 0, 1},        // never less than one
-      {nullptr, 5000, 1024},  // never more than the maximum
-      {"1", 8, 1},
-      {"7", 2, 7},  // more than the processors is allowed
-      {"007", 8, 7},
-      {"1024", 8, 1024},
+      {nullptr, 8, 8},                     // unset: the processors
+      {nullptr, 0, 1},                     // never less than one
+      {nullptr, 5000, 1024},               // never more than the maximum
+      {"1", 8, 1},           {"7", 2, 7},  // more than the processors is allowed
+      {"007", 8, 7},         {"1024", 8, 1024},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text ? c.Text : "(unset)");
@@ -73,8 +71,7 @@ TEST(ParseThreadCount, RefusesEverythingElseNamingTheValue) {
     const auto got = base::ParseThreadCount(c.Text.c_str(), 8);
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.Value, 0u);
-    EXPECT_EQ(got.Error->Message,
-              "TALLYFOX_THREADS must be a whole number from 1 to 1024, not \"" + c.Shown + "\"");
+    EXPECT_EQ(got.Error->Message, "TALLYFOX_THREADS must be a whole number from 1 to 1024, not \"" + c.Shown + "\"");
   }
 }
 
@@ -133,8 +130,7 @@ TEST(RunTasks, RunsEveryTaskOnce) {
     bool InlineOnly;  // everything on the calling thread
   };
   const Case cases[] = {
-      {0, 4, true}, {1, 4, true}, {5, 1, true}, {5, 0, true},
-      {3, 16, false},  // more threads than tasks
+      {0, 4, true},     {1, 4, true}, {5, 1, true}, {5, 0, true}, {3, 16, false},  // more threads than tasks
       {1000, 8, false},
   };
   for (const Case& c : cases) {
@@ -326,8 +322,8 @@ TEST(SplitRange, CutsEvenlyAboveTheMinimum) {
   };
   const Case cases[] = {
       {0, 4, 1, {{0, 0}}},
-      {5, 4, 10, {{0, 5}}},           // shorter than the minimum: one slice
-      {19, 4, 10, {{0, 19}}},         // too short for two
+      {5, 4, 10, {{0, 5}}},    // shorter than the minimum: one slice
+      {19, 4, 10, {{0, 19}}},  // too short for two
       {20, 4, 10, {{0, 10}, {10, 20}}},
       {25, 4, 10, {{0, 13}, {13, 25}}},
       {10, 3, 1, {{0, 4}, {4, 7}, {7, 10}}},  // not divisible: longer ones first
@@ -337,8 +333,7 @@ TEST(SplitRange, CutsEvenlyAboveTheMinimum) {
       {2, 4, 0, {{0, 1}, {1, 2}}},  // a minimum of 0 counts as 1
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "n=" << c.N << " threads=" << c.Threads
-                                    << " min=" << c.MinSlice);
+    SCOPED_TRACE(testing::Message() << "n=" << c.N << " threads=" << c.Threads << " min=" << c.MinSlice);
     EXPECT_EQ(base::SplitRange(c.N, c.Threads, c.MinSlice), c.Want);
   }
 }

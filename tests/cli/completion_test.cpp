@@ -61,7 +61,8 @@ TEST(CompletionRequest, OffersCommandsOptionsOrLeavesFilesToTheShell) {
       {{"__complete", "help", "serve", ""}, "web\tServe the web\n:4\n", "no file names"},
       {{"__complete", "completion", ""},
        "bash\tGenerate the autocompletion script for bash\nfish\tGenerate the autocompletion script for fish\n"
-       "powershell\tGenerate the autocompletion script for powershell\nzsh\tGenerate the autocompletion script for zsh\n"
+       "powershell\tGenerate the autocompletion script for powershell\nzsh\tGenerate the autocompletion script for "
+       "zsh\n"
        ":4\n",
        "no file names"},
       {{"__complete", "completion", "zsh", ""}, ":4\n", "no file names"},

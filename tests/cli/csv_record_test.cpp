@@ -36,8 +36,8 @@ TEST(WriteCsvRecord, QuotesOnlyWhereAValueNeedsIt) {
 
 TEST(ReadCsvRecord, ReadsBackWhatWasWrittenExceptCarriageReturnsBeforeLineFeeds) {
   const List round_trips[] = {
-      {"a"}, {"", ""}, {"a", ""}, {"", "a"}, {"a,b"}, {"\"q\""}, {" x", "y "}, {"a\nb", "c"}, {"\r"}, {"a\rb"},
-      {"\\."}, {"\n"}, {"x", "\n\n", "y"},
+      {"a"},         {"", ""}, {"a", ""}, {"", "a"}, {"a,b"}, {"\"q\""},          {" x", "y "},
+      {"a\nb", "c"}, {"\r"},   {"a\rb"},  {"\\."},   {"\n"},  {"x", "\n\n", "y"},
   };
   for (const List& values : round_trips) {
     const base::Result<List> r = ReadCsvRecord(WriteCsvRecord(values));

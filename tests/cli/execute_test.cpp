@@ -70,7 +70,11 @@ TEST(Execute, HelpUsageAndErrorReports) {
       {{"--help"}, kRootHelp, "", false, false},
       {{"-h", "run"}, kRootHelp, "", false, false},
       // "run" counts as the value of --help, an option the root does not know yet.
-      {{"--help", "run", "x"}, "", "Error: unknown command \"x\" for \"app\"\nRun 'app --help' for usage.\n", true, false},
+      {{"--help", "run", "x"},
+       "",
+       "Error: unknown command \"x\" for \"app\"\nRun 'app --help' for usage.\n",
+       true,
+       false},
       {{"help"}, kRootHelp, "", false, false},
       {{"run", "--help"}, kRunHelp, "", false, false},
       {{"run", "-h", "a", "b", "c"}, kRunHelp, "", false, false},
@@ -85,8 +89,8 @@ TEST(Execute, HelpUsageAndErrorReports) {
       {{"run", "fail"}, "ran fail\n", "Error: it failed\n" + kRunUsage + "\n", true, true},
       {{"--toggle=maybe"},
        "",
-       "Error: invalid argument \"maybe\" for \"-t, --toggle\" flag: parsing \"maybe\": invalid syntax\n" +
-           kRootUsage + "\n",
+       "Error: invalid argument \"maybe\" for \"-t, --toggle\" flag: parsing \"maybe\": invalid syntax\n" + kRootUsage +
+           "\n",
        true,
        false},
       {{"x"}, "", "Error: unknown command \"x\" for \"app\"\nRun 'app --help' for usage.\n", true, false},
@@ -99,7 +103,8 @@ TEST(Execute, HelpUsageAndErrorReports) {
       {{"help", "a`b", "c\td"}, "", "Unknown help topic [\"a`b\" `c\td`]\n" + kRootUsageNoHelpFlag, false, false},
       {{"help", "--nosuch"},
        "",
-       "Error: unknown flag: --nosuch\nUsage:\n  app help [command] [flags]\n\nFlags:\n  -h, --help   help for help\n\n",
+       "Error: unknown flag: --nosuch\nUsage:\n  app help [command] [flags]\n\nFlags:\n  -h, --help   help for "
+       "help\n\n",
        true,
        false},
       {{"serve", "anything", "--help=0"},
@@ -166,7 +171,8 @@ TEST(Execute, TheFlagsOfAnotherCommandAreUnknown) {
   testing::Tree t;
   const Outcome o = run(t, {"serve", "web", "--count", "1"});
   EXPECT_TRUE(o.Failed);
-  EXPECT_EQ(o.Err, "Error: unknown flag: --count\nUsage:\n  app serve web [flags]\n\nFlags:\n  -h, --help   help for web\n\n");
+  EXPECT_EQ(o.Err,
+            "Error: unknown flag: --count\nUsage:\n  app serve web [flags]\n\nFlags:\n  -h, --help   help for web\n\n");
 }
 
 TEST(Execute, CommandWithoutFlagParsingGetsEveryWord) {

@@ -57,7 +57,8 @@ TEST(FdOutput, WritesEverythingInOrderAroundTheBuffer) {
   {
     FdOutput buffer(p.WriteEnd, 4);
     std::ostream out(&buffer);
-    out << "ab" << "cdef" << 'g' << big << "h" << std::string(4, 'i');
+    out << "ab"
+        << "cdef" << 'g' << big << "h" << std::string(4, 'i');
     out.flush();
     out << "tail";  // written when the buffer goes
     EXPECT_TRUE(out.good());

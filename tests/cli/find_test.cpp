@@ -84,8 +84,14 @@ TEST(Levenshtein, CountsByteEdits) {
     std::size_t D;
   };
   const Case cases[] = {
-      {"", "", 0},        {"a", "", 1},          {"", "abc", 3},           {"outlay", "outlays", 1},
-      {"outlsy", "outlays", 2}, {"kitten", "sitting", 3}, {"outlays", "completion", 8}, {"é", "e", 2},
+      {"", "", 0},
+      {"a", "", 1},
+      {"", "abc", 3},
+      {"outlay", "outlays", 1},
+      {"outlsy", "outlays", 2},
+      {"kitten", "sitting", 3},
+      {"outlays", "completion", 8},
+      {"é", "e", 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Levenshtein(c.A, c.B), c.D) << c.A << " " << c.B;
@@ -101,15 +107,15 @@ TEST(SuggestionText, OffersCloseOrPrefixedAvailableCommands) {
   const char* kRun = "\n\nDid you mean this?\n\trun\n";
   const Case cases[] = {
       {"RUN", kRun},
-      {"rn", kRun},       // distance 1
-      {"rxx", kRun},      // distance 2
-      {"rxxx", ""},       // distance 3 and no prefix
-      {"r", kRun},        // prefix
+      {"rn", kRun},   // distance 1
+      {"rxx", kRun},  // distance 2
+      {"rxxx", ""},   // distance 3 and no prefix
+      {"r", kRun},    // prefix
       {"serv", "\n\nDid you mean this?\n\tserve\n"},
       {"SERVE-ME", ""},
-      {"hel", ""},        // the help command is never offered
-      {"stu", ""},        // nor a command that can do nothing
-      {"secret", ""},     // nor a hidden one
+      {"hel", ""},     // the help command is never offered
+      {"stu", ""},     // nor a command that can do nothing
+      {"secret", ""},  // nor a hidden one
       {"x", ""},
   };
   for (const Case& c : cases) {

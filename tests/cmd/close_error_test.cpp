@@ -24,8 +24,7 @@ struct stat failing {};
 
 bool isFailing(int fd) {
   struct stat st {};
-  return failing.st_ino != 0 && ::fstat(fd, &st) == 0 && st.st_dev == failing.st_dev &&
-         st.st_ino == failing.st_ino;
+  return failing.st_ino != 0 && ::fstat(fd, &st) == 0 && st.st_dev == failing.st_dev && st.st_ino == failing.st_ino;
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ TEST(AppendAmount, UnitsPointTwoDigits) {
 }
 
 // Contributor lists as runs of one, kept for the whole test program.
-process::FaultyOutlay fault(const char* series, int64_t number, const char* description, int64_t debet,
-                            int64_t kredit, const std::vector<types::Verification>& by) {
+process::FaultyOutlay fault(const char* series, int64_t number, const char* description, int64_t debet, int64_t kredit,
+                            const std::vector<types::Verification>& by) {
   static std::deque<std::vector<process::ContributorRun>> kept;
   auto& runs = kept.emplace_back();
   for (const types::Verification& v : by) runs.push_back({v, 1});
@@ -49,10 +49,10 @@ process::FaultyOutlay fault(const char* series, int64_t number, const char* desc
 
 TEST(AppendUnitBlock, ContributorsOnlyWhenNamedAndTwoEmptyLinesAtTheEnd) {
   std::string out;
-  cmd::AppendUnitBlock(out, "sales",
-                       {fault("A", 12, "Taxi outlay", 0, 15000, {{"A", 15}}),
-                        fault("A", 20, "Hotel outlay", 0, 120050, {}),
-                        fault("B", 3, "Refund of A7, A9 and B2", 5, 0, {{"A", 7}, {"A", 9}, {"B", 2}, {"A", 7}})});
+  cmd::AppendUnitBlock(
+      out, "sales",
+      {fault("A", 12, "Taxi outlay", 0, 15000, {{"A", 15}}), fault("A", 20, "Hotel outlay", 0, 120050, {}),
+       fault("B", 3, "Refund of A7, A9 and B2", 5, 0, {{"A", 7}, {"A", 9}, {"B", 2}, {"A", 7}})});
   EXPECT_EQ(out,
             "----- Faulty verifications in sales -----\n"
             "A12 - Taxi outlay\n"

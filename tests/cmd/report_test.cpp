@@ -129,9 +129,10 @@ TEST(RunOutlayReport, UnitFilterIsByteExactOnTheKey) {
       {"settled unit", {"lager"}, "", {}},
       {"no trimming", {"sales "}, "", {R"( WARN unit not in account unit="sales " account=2820)"}},
       // Each missing value once, in the order given.
-      {"unknown units", {"ledning", "sales", "Lager", "ledning", "Lager"}, kSales,
-       {" WARN unit not in account unit=ledning account=2820",
-        " WARN unit not in account unit=Lager account=2820"}},
+      {"unknown units",
+       {"ledning", "sales", "Lager", "ledning", "Lager"},
+       kSales,
+       {" WARN unit not in account unit=ledning account=2820", " WARN unit not in account unit=Lager account=2820"}},
   };
   for (const auto& c : cases) {
     const Outcome r = run(data("report-units.csv"), c.Units);
@@ -144,8 +145,7 @@ TEST(RunOutlayReport, UnitFilterIsByteExactOnTheKey) {
 TEST(RunOutlayReport, EmptyUnitIsToldMissingOnlyBesideAnotherValue) {
   // two_blocks.csv has no line with an empty unit cell in account 2820.
   const Outcome beside = run(data("report-two-blocks.csv"), {"", "sales"});
-  EXPECT_EQ(logLines(beside.Err),
-            std::vector<std::string>{R"( WARN unit not in account unit="" account=2820)"});
+  EXPECT_EQ(logLines(beside.Err), std::vector<std::string>{R"( WARN unit not in account unit="" account=2820)"});
   // Alone, an empty value reads back as no value: every unit, nothing told.
   EXPECT_EQ(run(data("report-two-blocks.csv"), {}).Err, "");
 }
@@ -195,8 +195,7 @@ TEST(RunOutlayReport, EveryBlockOfTheAccountIsNettedByItself) {
     EXPECT_FALSE(r.Error) << c.Account;
     EXPECT_EQ(r.Out, c.Want) << c.Account;
     // An account no block carries is told, units or not.
-    const std::vector<std::string> missing = {" WARN account not in export account=" +
-                                              std::to_string(c.Account)};
+    const std::vector<std::string> missing = {" WARN account not in export account=" + std::to_string(c.Account)};
     EXPECT_EQ(logLines(r.Err), c.Want.empty() ? missing : std::vector<std::string>{}) << c.Account;
     if (c.Want.empty()) {
       EXPECT_EQ(logLines(run(data("report-two-blocks.csv"), {"x"}, c.Account).Err), missing);
@@ -236,10 +235,12 @@ TEST(RunOutlayReport, DiagnosticsComeInOrderBeforeTheReport) {
     std::vector<std::string> Units;
     std::vector<std::string> Want;  // log lines without date and time
   } cases[] = {
-      {"report-malformed.csv", {},
+      {"report-malformed.csv",
+       {},
        {R"( ERROR construct bookeeping account err="parse integer: parsing \"Konto\": invalid syntax")"}},
       // The repeated heading line cuts the first block, so A12 is never read.
-      {"report-refused.csv", {"ledning", "sales"},
+      {"report-refused.csv",
+       {"ledning", "sales"},
        {R"( ERROR construct bookeeping account err="parse integer: parsing \"Konto\": invalid syntax")",
         R"( WARN transaction line dropped line=5 err="Kredit \"1 234,50\": parse integer: parsing \"1 234\": invalid syntax")",
         R"( WARN transaction line dropped line=13 err="Kredit \"1,2,3\": parse amount: parsing \"1,2,3\": more than one comma")",
@@ -277,7 +278,8 @@ TEST(RunOutlayReport, LoadFailureIsLoggedAndReturnedUnchanged) {
   ASSERT_TRUE(dir.Error);
   EXPECT_EQ(dir.Error->Message, "read " + std::string(TALLYFOX_TEST_DATA) + ": is a directory");
   EXPECT_EQ(dir.Out, "");
-  EXPECT_EQ(logLines(dir.Err), std::vector<std::string>{" ERROR load sheet failed err=" + text::Quote(dir.Error->Message)});
+  EXPECT_EQ(logLines(dir.Err),
+            std::vector<std::string>{" ERROR load sheet failed err=" + text::Quote(dir.Error->Message)});
 }
 
 // An export whose outlay blocks hold what cutting a block into slices
@@ -321,11 +323,13 @@ std::string craftedExport() {
         break;
       case 4:
       case 5:  // settles two earlier lines
-        line(ver, std::string("Repaid A").append(std::to_string(ver - 4)).append(" and A").append(std::to_string(ver - 10)),
+        line(ver,
+             std::string("Repaid A").append(std::to_string(ver - 4)).append(" and A").append(std::to_string(ver - 10)),
              unit, "30,00", "");
         break;
       default:
-        line(ver, std::string("Outlay ").append(std::to_string(i)), unit, "", std::to_string(10 + i).append(",50").c_str());
+        line(ver, std::string("Outlay ").append(std::to_string(i)), unit, "",
+             std::to_string(10 + i).append(",50").c_str());
     }
   }
   s += ";;;Utgående saldo;;;;;;;;\n";
@@ -372,8 +376,11 @@ TEST(RunOutlayReport, ThreadsAndSlicesChangeNothing) {
       for (const std::size_t slice : {std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
         const cmd::Parallelism p{threads, slice, 1};
         const Outcome got = run(e.Path, e.Units, 2820, &p);
-        const std::string where =
-            std::string(e.Path).append(" threads ").append(std::to_string(threads)).append(" slice ").append(std::to_string(slice));
+        const std::string where = std::string(e.Path)
+                                      .append(" threads ")
+                                      .append(std::to_string(threads))
+                                      .append(" slice ")
+                                      .append(std::to_string(slice));
         EXPECT_FALSE(got.Error) << where;
         EXPECT_EQ(got.Out, want.Out) << where;
         EXPECT_EQ(logLines(got.Err), logLines(want.Err)) << where;

@@ -50,8 +50,7 @@ TEST(FormatErrorLine, QuotesTheValueOnlyWhenNeeded) {
       {"invalid", "invalid"},
       {"", R"("")"},
       {"invalid input table", R"("invalid input table")"},
-      {R"(parse integer: parsing "Konto": invalid syntax)",
-       R"("parse integer: parsing \"Konto\": invalid syntax")"},
+      {R"(parse integer: parsing "Konto": invalid syntax)", R"("parse integer: parsing \"Konto\": invalid syntax")"},
       {"a=b", R"("a=b")"},
       {"tab\there", R"("tab\there")"},
       {"line\nend", R"("line\nend")"},
@@ -67,24 +66,26 @@ TEST(FormatErrorLine, QuotesTheValueOnlyWhenNeeded) {
       // Broken UTF-8, Unicode spaces and non-printable characters quote.
       {"L\xF6n", R"("L\xf6n")"},
       {"cut\xC3", R"("cut\xc3")"},
-      {"no\xC2\xA0" "break", R"("no\u00a0break")"},
+      {"no\xC2\xA0"
+       "break",
+       R"("no\u00a0break")"},
       {"ideo\xE3\x80\x80space", R"("ideo\u3000space")"},
       {"zero\xE2\x80\x8Bwidth", R"("zero\u200bwidth")"},
       {"tag\xF3\xA0\x80\x81", R"("tag\U000e0001")"},
       {"parsing \"L\xF6n\": x", R"("parsing \"L\xf6n\": x")"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(logging::FormatErrorLine(FixedTime(), "construct bookeeping account", c.Err),
-              kPrefix + c.Want + "\n")
+    EXPECT_EQ(logging::FormatErrorLine(FixedTime(), "construct bookeeping account", c.Err), kPrefix + c.Want + "\n")
         << c.Err;
   }
 }
 
 TEST(FormatLine, WarnWithSeveralAttributesEachQuotedByTheSameRule) {
   const logging::Attr attrs[] = {{"line", "57"}, {"err", R"(Kredit "1 234,50": x)"}, {"unit", ""}, {"k", "L\xF6n"}};
-  EXPECT_EQ(logging::FormatLine(FixedTime(), logging::Level::kWarn, "transaction line dropped", attrs),
-            R"(2026/03/07 09:05:03 WARN transaction line dropped line=57 err="Kredit \"1 234,50\": x" unit="" k="L\xf6n")"
-            "\n");
+  EXPECT_EQ(
+      logging::FormatLine(FixedTime(), logging::Level::kWarn, "transaction line dropped", attrs),
+      R"(2026/03/07 09:05:03 WARN transaction line dropped line=57 err="Kredit \"1 234,50\": x" unit="" k="L\xf6n")"
+      "\n");
   EXPECT_EQ(logging::FormatLine(FixedTime(), logging::Level::kError, "m", {}), "2026/03/07 09:05:03 ERROR m\n");
 }
 
@@ -102,9 +103,8 @@ TEST(Error, WritesOneLineToStandardError) {
   std::rewind(tmp);
   got.resize(std::fread(got.data(), 1, got.size(), tmp));
   std::fclose(tmp);
-  const std::regex want(
-      R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ERROR construct bookeeping account )"
-      R"(err="invalid input table"\n)");
+  const std::regex want(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ERROR construct bookeeping account )"
+                        R"(err="invalid input table"\n)");
   EXPECT_TRUE(std::regex_match(got, want)) << got;
 }
 

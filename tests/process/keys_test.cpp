@@ -90,9 +90,8 @@ TEST(PerOrgUnit, HandsOnTheUnitTextsItRead) {
   const auto copied = process::PerOrgUnit(acc);
 
   std::vector<std::pair<const char*, const char*>> ranges;
-  const auto moved = process::PerOrgUnit(std::move(acc), [&](const char* from, const char* to) {
-    ranges.emplace_back(from, to);
-  });
+  const auto moved =
+      process::PerOrgUnit(std::move(acc), [&](const char* from, const char* to) { ranges.emplace_back(from, to); });
   EXPECT_EQ(moved, copied);
   ASSERT_GT(ranges.size(), 1u);
   std::vector<bool> covered(bytes.size());

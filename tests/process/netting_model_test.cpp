@@ -24,8 +24,8 @@
 namespace {
 
 using netting_model::kMax;
-using testing_kept::kept;
 using netting_model::kMin;
+using testing_kept::kept;
 
 // One line of a test account; the other fields follow from its position.
 struct Line {
@@ -174,10 +174,21 @@ class Generator {
 
   std::optional<std::string> unit() {
     // Ⱥ (U+023A) lower-cases to three bytes, the Kelvin sign K to one.
-    static const std::vector<std::string> named = {
-        "",       "Lager",  "LAGER",        "lager",          "lager ",  "F\xc3\x96RS\xc3\x84LJNING",
-        "f\xc3\xb6rs\xc3\xa4ljning", "\xce\xa3", "\xc4\xb0", "\xc8\xba", "\xe2\x84\xaa",
-        "L\xf6n", "L\xe5n", "L\xef\xbf\xbdn", "LÅN\xff"};
+    static const std::vector<std::string> named = {"",
+                                                   "Lager",
+                                                   "LAGER",
+                                                   "lager",
+                                                   "lager ",
+                                                   "F\xc3\x96RS\xc3\x84LJNING",
+                                                   "f\xc3\xb6rs\xc3\xa4ljning",
+                                                   "\xce\xa3",
+                                                   "\xc4\xb0",
+                                                   "\xc8\xba",
+                                                   "\xe2\x84\xaa",
+                                                   "L\xf6n",
+                                                   "L\xe5n",
+                                                   "L\xef\xbf\xbdn",
+                                                   "LÅN\xff"};
     // Bytes that form well-formed characters, overlong forms, surrogates,
     // stray continuation bytes and truncated sequences when strung together.
     static const std::vector<std::string> pieces = {
@@ -368,8 +379,8 @@ TEST(NettingModelTest, ModelLowerCasing) {
       {"L\xf6N", "l\xf6n"},
       {"L\xd6N", "l\xf6n"},
       {"\xc3\x96\xd6 \x8a\xd7", "\xc3\xb6\xf6 \x9a\xd7"},  // UTF-8 Ö beside Windows-1252 Ö, Š, ×
-      {"\xd6\x8a", "\xd6\x8a"},  // but Ö Š together are U+058A in UTF-8
-      {"\xed\xa0\x80X", "\xed\xa0\x80x"},  // a surrogate is three stray bytes
+      {"\xd6\x8a", "\xd6\x8a"},                            // but Ö Š together are U+058A in UTF-8
+      {"\xed\xa0\x80X", "\xed\xa0\x80x"},                  // a surrogate is three stray bytes
       {"\xc0\xaf"
        "A",
        "\xe0\xaf"

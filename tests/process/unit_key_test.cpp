@@ -26,9 +26,18 @@ types::LedgerAccountRow unitLine(int64_t number, std::optional<std::string> unit
 TEST(PerOrgUnit, GroupsByKeyInAccountOrder) {
   types::LedgerAccount acc{"Utlägg anställda", 2820, {}};
   acc.Rows = {
-      unitLine(1, "Sales"), unitLine(2, "SALES"), unitLine(3, "Lager"), unitLine(4, "sales"),
-      unitLine(5, ""),      unitLine(6, std::nullopt), unitLine(7, "Lager "), unitLine(8, "FÖRSÄLJNING"),
-      unitLine(9, "försäljning"), unitLine(10, "L\xf6n"), unitLine(11, "L\xe5n"), unitLine(12, "lager"),
+      unitLine(1, "Sales"),
+      unitLine(2, "SALES"),
+      unitLine(3, "Lager"),
+      unitLine(4, "sales"),
+      unitLine(5, ""),
+      unitLine(6, std::nullopt),
+      unitLine(7, "Lager "),
+      unitLine(8, "FÖRSÄLJNING"),
+      unitLine(9, "försäljning"),
+      unitLine(10, "L\xf6n"),
+      unitLine(11, "L\xe5n"),
+      unitLine(12, "lager"),
       unitLine(13, "L\xd6N"),
   };
   const types::LedgerAccount before = acc;
@@ -36,13 +45,8 @@ TEST(PerOrgUnit, GroupsByKeyInAccountOrder) {
   EXPECT_EQ(acc, before);
 
   const std::map<std::string, std::vector<int64_t>> want = {
-      {"", {5, 6}},
-      {"försäljning", {8, 9}},
-      {"l\xe5n", {11}},
-      {"l\xf6n", {10, 13}},
-      {"lager", {3, 12}},
-      {"lager ", {7}},
-      {"sales", {1, 2, 4}},
+      {"", {5, 6}},       {"försäljning", {8, 9}}, {"l\xe5n", {11}},     {"l\xf6n", {10, 13}},
+      {"lager", {3, 12}}, {"lager ", {7}},         {"sales", {1, 2, 4}},
   };
   std::map<std::string, std::vector<int64_t>> numbers;
   for (const auto& [key, unit] : got) {

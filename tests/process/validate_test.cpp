@@ -79,9 +79,7 @@ const Case kCases[] = {
       {"A22", 50000, 0, {"A12"}},
       {"A23", 8000, 0, {"t471"}}},
      {{1, 0, 40000, {"A21"}}, {5, 20000, 0, {}}, {6, 8000, 0, {}}}},
-    {"NamingLineWithoutAmountsIsSkipped",
-     {{"A1", 0, 10000, {}}, {"A2", 0, 0, {"A1"}}},
-     {{0, 0, 10000, {}}}},
+    {"NamingLineWithoutAmountsIsSkipped", {{"A1", 0, 10000, {}}, {"A2", 0, 0, {"A1"}}}, {{0, 0, 10000, {}}}},
     {"DoubleSettlement",
      {{"A30", 0, 10000, {}}, {"A31", 10000, 0, {"A30"}}, {"A32", 10000, 0, {"A30"}}},
      {{1, 10000, 0, {}}}},
@@ -94,12 +92,8 @@ const Case kCases[] = {
     {"ReversedSettlement",
      {{"A80", 0, 10000, {}}, {"A81", 10000, 0, {"A80"}}, {"A82", 0, 10000, {"A81"}}},
      {{0, 0, 10000, {}}}},
-    {"PartlyReversedSettlement",
-     {{"A80", 0, 10000, {}}, {"A81", 10000, 0, {"A80"}}, {"A82", 0, 4000, {"A81"}}},
-     {}},
-    {"OutlayOnTwoLines",
-     {{"A60", 0, 10000, {}}, {"A60", 0, 5000, {}}, {"A61", 15000, 0, {"A60"}}},
-     {}},
+    {"PartlyReversedSettlement", {{"A80", 0, 10000, {}}, {"A81", 10000, 0, {"A80"}}, {"A82", 0, 4000, {"A81"}}}, {}},
+    {"OutlayOnTwoLines", {{"A60", 0, 10000, {}}, {"A60", 0, 5000, {}}, {"A61", 15000, 0, {"A60"}}}, {}},
     // Lines of one verification are netted in reverse file order: the 50.00
     // line goes first and leaves 0 on A71, so the 100.00 line is skipped.
     {"SettlementOnTwoLinesLargerFirstInFile",
@@ -108,21 +102,15 @@ const Case kCases[] = {
     {"SettlementOnTwoLinesSmallerFirstInFile",
      {{"A70", 0, 15000, {}}, {"A71", 5000, 0, {"A70"}}, {"A71", 10000, 0, {"A70"}}},
      {{0, 0, 5000, {"A71"}}}},
-    {"NamedAndNaming",
-     {{"A5", 0, 10000, {"A3"}}, {"A9", 4000, 0, {"A5"}}},
-     {{0, 0, 10000, {"A9"}}}},
+    {"NamedAndNaming", {{"A5", 0, 10000, {"A3"}}, {"A9", 4000, 0, {"A5"}}}, {{0, 0, 10000, {"A9"}}}},
     {"SelfReference", {{"A5", 0, 10000, {"A5"}}}, {{0, 0, 10000, {"A5"}}}},
     // Pass 1 keeps the fields of the first line in processing order, which
     // is the last one in the file.
-    {"OwnDebitAndCreditNeverNetted",
-     {{"A90", 10000, 0, {}}, {"A90", 0, 10000, {}}},
-     {{1, 10000, 10000, {}}}},
+    {"OwnDebitAndCreditNeverNetted", {{"A90", 10000, 0, {}}, {"A90", 0, 10000, {}}}, {{1, 10000, 10000, {}}}},
     {"BothSidesAtOnceNetsOnlyDebetAgainstKredit",
      {{"A1", 10000, 0, {}}, {"A1", 0, 3000, {}}, {"A2", 2000, 5000, {"A1"}}},
      {{1, 5000, 3000, {"A2"}}, {2, 2000, 0, {}}}},
-    {"KeysKeepTheirCase",
-     {{"A7", 0, 10000, {}}, {"A8", 10000, 0, {"a7"}}},
-     {{0, 0, 10000, {}}, {1, 10000, 0, {}}}},
+    {"KeysKeepTheirCase", {{"A7", 0, 10000, {}}, {"A8", 10000, 0, {"a7"}}}, {{0, 0, 10000, {}}, {1, 10000, 0, {}}}},
     {"ReferenceStandingTwiceIsTakenTwice",
      {{"A1", 0, 30000, {}}, {"A2", 10000, 0, {"A1", "A1"}}},
      {{0, 0, 20000, {"A2", "A2"}}}},
@@ -141,12 +129,8 @@ const Case kCases[] = {
      {{"A1", 0, kMax, {}}, {"A1", 0, 100, {}}, {"A2", kMin, 0, {}}, {"A2", -1, 0, {}}},
      {{1, 0, kMax, {}}, {3, kMin, 0, {}}}},
     // kMin - 1 saturates at kMin (settles A1); 1 - kMin saturates at kMax.
-    {"NettingDifferencesSaturateLow",
-     {{"A1", kMin, 0, {}}, {"A2", 0, 1, {"A1"}}},
-     {{1, 0, kMax, {}}}},
-    {"NettingDifferencesSaturateHigh",
-     {{"A1", kMax, 0, {}}, {"A2", 0, -1, {"A1"}}},
-     {{0, kMax, 0, {"A2"}}}},
+    {"NettingDifferencesSaturateLow", {{"A1", kMin, 0, {}}, {"A2", 0, 1, {"A1"}}}, {{1, 0, kMax, {}}}},
+    {"NettingDifferencesSaturateHigh", {{"A1", kMax, 0, {}}, {"A2", 0, -1, {"A1"}}}, {{0, kMax, 0, {"A2"}}}},
 };
 
 class ValidateOutlaysTest : public testing::TestWithParam<Case> {};
@@ -164,9 +148,9 @@ TEST_P(ValidateOutlaysTest, LeavesExpectedFaults) {
     types::LedgerAccountRow row = acc.Rows[w.From];
     row.Debet = w.Debet;
     row.Kredit = w.Kredit;
-    EXPECT_EQ(got.Faults[i].Row, row) << "fault " << i << ": " << got.Faults[i].Row.Verification.String()
-                                      << " " << got.Faults[i].Row.Description << " debet "
-                                      << got.Faults[i].Row.Debet << " kredit " << got.Faults[i].Row.Kredit;
+    EXPECT_EQ(got.Faults[i].Row, row) << "fault " << i << ": " << got.Faults[i].Row.Verification.String() << " "
+                                      << got.Faults[i].Row.Description << " debet " << got.Faults[i].Row.Debet
+                                      << " kredit " << got.Faults[i].Row.Kredit;
     EXPECT_EQ(texts(got.Faults[i].ContributingVerifications), w.By) << "fault " << i;
   }
 }
@@ -183,8 +167,7 @@ namespace {
 // with the runs of other lines in netting order.
 TEST(ValidateOutlays, RepeatedNamingIsOneRunPerLine) {
   const std::vector<std::string> many(1000, "A1");
-  const std::vector<Line> lines = {
-      {"A1", 0, 50000, {}}, {"A2", 100, 0, many}, {"A3", 100, 0, {"A1", "A1"}}};
+  const std::vector<Line> lines = {{"A1", 0, 50000, {}}, {"A2", 100, 0, many}, {"A3", 100, 0, {"A1", "A1"}}};
   const types::LedgerAccount acc = account(lines);
   const process::Validation got = process::ValidateOutlays(acc);
   ASSERT_EQ(got.Faults.size(), 1u);

@@ -20,14 +20,14 @@ TEST(Quote, EscapesWhatIsNotPrintable) {
       {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
       {std::string("\x00\x1b\x7f", 3), R"("\x00\x1b\x7f")"},
       {"F\xC3\x96RS\xC3\x84LJNING", "\"F\xC3\x96RS\xC3\x84LJNING\""},  // FÖRSÄLJNING
-      {"L\xF6n", R"("L\xf6n")"},                                      // Latin-1 ö
-      {"\xC3", R"("\xc3")"},                                          // cut sequence
-      {"\xED\xA0\x80", R"("\xed\xa0\x80")"},                          // surrogate
-      {"\xC0\xAF", R"("\xc0\xaf")"},                                  // overlong
-      {"\xC2\xA0", R"("\u00a0")"},                                    // no-break space
-      {"\xE2\x80\x8B", R"("\u200b")"},                                // zero-width space (Cf)
-      {"\xF3\xA0\x80\x81", R"("\U000e0001")"},                        // language tag (Cf)
-      {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},                           // a real U+FFFD prints
+      {"L\xF6n", R"("L\xf6n")"},                                       // Latin-1 ö
+      {"\xC3", R"("\xc3")"},                                           // cut sequence
+      {"\xED\xA0\x80", R"("\xed\xa0\x80")"},                           // surrogate
+      {"\xC0\xAF", R"("\xc0\xaf")"},                                   // overlong
+      {"\xC2\xA0", R"("\u00a0")"},                                     // no-break space
+      {"\xE2\x80\x8B", R"("\u200b")"},                                 // zero-width space (Cf)
+      {"\xF3\xA0\x80\x81", R"("\U000e0001")"},                         // language tag (Cf)
+      {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},                            // a real U+FFFD prints
       {"'", R"("'")"},
   };
   for (const Case& c : cases) EXPECT_EQ(text::Quote(c.In), c.Want) << c.In;
@@ -50,13 +50,13 @@ TEST(Quote, BackquotedForm) {
       {"a\nb", R"("a\nb")"},
       {"\x1f", R"("\x1f")"},
       {"a\x7f", R"("a\x7f")"},
-      {"\xC2\x80", R"("\u0080")"},                 // first C1 character
-      {"x\xC2\x9B[2J", R"("x\u009b[2J")"},         // CSI, which a terminal obeys
-      {"\xC2\xA0", "`\xC2\xA0`"},                 // no-break space, just past C1
-      {"\xEF\xBB\xBF", "`\xEF\xBB\xBF`"},       // U+FEFF is no control character
-      {"\xff", "`\xff`"},                         // nor is a broken byte
-      {"\xC2", "`\xC2`"},                         // a C1 character cut short
-      {"\xff`", "\"\\xff`\""},                     // a back-quote still quotes
+      {"\xC2\x80", R"("\u0080")"},          // first C1 character
+      {"x\xC2\x9B[2J", R"("x\u009b[2J")"},  // CSI, which a terminal obeys
+      {"\xC2\xA0", "`\xC2\xA0`"},           // no-break space, just past C1
+      {"\xEF\xBB\xBF", "`\xEF\xBB\xBF`"},   // U+FEFF is no control character
+      {"\xff", "`\xff`"},                   // nor is a broken byte
+      {"\xC2", "`\xC2`"},                   // a C1 character cut short
+      {"\xff`", "\"\\xff`\""},              // a back-quote still quotes
   };
   for (const Case& c : cases) EXPECT_EQ(text::QuoteBackquoted(c.In), c.Want) << c.In;
 }

@@ -49,8 +49,7 @@ Loaded Load(std::string_view text, LoadOptions options = {}) {
   Loaded out;
   std::vector<RefusedLine> refused;
   options.Refused = &refused;
-  auto got = loadBuffer(bufferOf(text), options,
-                        [&](const base::Error& e) { out.Diagnostics.push_back(e.Message); });
+  auto got = loadBuffer(bufferOf(text), options, [&](const base::Error& e) { out.Diagnostics.push_back(e.Message); });
   out.Org = std::move(got.Value);
   if (got.Error) out.Error = got.Error->Message;
   for (const RefusedLine& r : refused) out.Refused.push_back(std::to_string(r.Line) + ": " + r.Error);
@@ -75,7 +74,7 @@ TEST(TrimHeaders, HeadingVariants) {
   const struct {
     const char* Name;
     std::string In;
-    std::size_t Body;  // lines after the heading
+    std::size_t Body;   // lines after the heading
     std::string First;  // first cell of the body's first line
   } cases[] = {
       {"Konto", "Title;x\nKonto;x\n1 a;x\n", 1, "1 a"},
@@ -107,11 +106,11 @@ TEST(AccountRanges, BlockBounds) {
   } cases[] = {
       {"", {}},
       {"...", {}},
-      {"A", {}},                           // a footer
-      {"..A", {}},                         // a footer
-      {"A.", {{1, 0}}},                    // ends before the last line
-      {"A..A...", {{2, 0}, {6, 3}}},       // position 0 opens a block
-      {"AA", {{0, 0}}},                    // second one is a footer
+      {"A", {}},                      // a footer
+      {"..A", {}},                    // a footer
+      {"A.", {{1, 0}}},               // ends before the last line
+      {"A..A...", {{2, 0}, {6, 3}}},  // position 0 opens a block
+      {"AA", {{0, 0}}},               // second one is a footer
       {"AA.", {{0, 0}, {2, 1}}},
       {".A...A..A", {{4, 1}, {7, 5}}},
       {"A.....A", {{5, 0}}},
@@ -179,18 +178,31 @@ TEST(LoadBuffer, BlocksOfEverySize) {
       kHeading,
       // Blocks of 0, 1, 2, 3 and 5 lines; C closes each.
       Account("1000 a"),
-      Account("1001 a"), Line("C1"),
-      Account("1002 a"), Line("V2"), Line("C2"),
-      Account("1003 a"), Line("V3"), Line("A3"), Line("C3"),
-      Account("1005 a"), Line("V5"), Line("A1"), Line("A2"), Line("A3"), Line("C5"),
-      Account("2820 Last block"), Line("V9"), Line("A9"), Line("F9"),
+      Account("1001 a"),
+      Line("C1"),
+      Account("1002 a"),
+      Line("V2"),
+      Line("C2"),
+      Account("1003 a"),
+      Line("V3"),
+      Line("A3"),
+      Line("C3"),
+      Account("1005 a"),
+      Line("V5"),
+      Line("A1"),
+      Line("A2"),
+      Line("A3"),
+      Line("C5"),
+      Account("2820 Last block"),
+      Line("V9"),
+      Line("A9"),
+      Line("F9"),
   });
   const Loaded got = Load(text);
   EXPECT_EQ(got.Error, "");
   // The second line of a block and the line before the next account line
   // are never read; the last body line plays that part for the last block.
-  EXPECT_EQ(Summary(got.Org),
-            (std::vector<std::string>{"1002:", "1003:A3", "1005:A1,A2,A3", "2820:A9"}));
+  EXPECT_EQ(Summary(got.Org), (std::vector<std::string>{"1002:", "1003:A3", "1005:A1,A2,A3", "2820:A9"}));
   EXPECT_EQ(got.Diagnostics, (std::vector<std::string>{"invalid input table", "invalid input table"}));
 }
 
@@ -199,31 +211,35 @@ TEST(LoadBuffer, FirstAndLastBlocks) {
   EXPECT_EQ(Summary(Load(Text({Account("2820 a"), Line("V1"), Line("A1"), Line("C1")})).Org),
             (std::vector<std::string>{"2820:A1"}));
   // Directly after the heading too.
-  EXPECT_EQ(Summary(Load(Text({kHeading, Account("2820 a"), Line("V1"), Line("A1"), Line("C1"),
-                               Account("Summa")})).Org),
-            (std::vector<std::string>{"2820:A1"}));
+  EXPECT_EQ(
+      Summary(Load(Text({kHeading, Account("2820 a"), Line("V1"), Line("A1"), Line("C1"), Account("Summa")})).Org),
+      (std::vector<std::string>{"2820:A1"}));
   // A last account line that is the last body line is a footer: no block,
   // no diagnostic, although "Summa" is no number.
-  const Loaded footer = Load(Text({kHeading, Account("2820 a"), Line("V1"), Line("A1"), Line("C1"),
-                                   Account("Summa")}));
+  const Loaded footer = Load(Text({kHeading, Account("2820 a"), Line("V1"), Line("A1"), Line("C1"), Account("Summa")}));
   EXPECT_TRUE(footer.Diagnostics.empty());
   // A last block of one line fails like any other.
-  const Loaded short_last = Load(Text({kHeading, Account("2820 a"), Line("V1"), Line("A1"),
-                                       Line("C1"), Account("2821 b"), Line("V2")}));
+  const Loaded short_last =
+      Load(Text({kHeading, Account("2820 a"), Line("V1"), Line("A1"), Line("C1"), Account("2821 b"), Line("V2")}));
   EXPECT_EQ(Summary(short_last.Org), (std::vector<std::string>{"2820:A1"}));
   EXPECT_EQ(short_last.Diagnostics, (std::vector<std::string>{"invalid input table"}));
 }
 
 TEST(LoadBuffer, AccountCells) {
   const std::string text = Text({
-      kHeading,
-      Account("2820 Utl\xC3\xA4gg  till  anst\xC3\xA4llda "), Line("V"), Line("A1"), Line("C"),
-      Account("2821"), Line("V"), Line("A2"), Line("C"),
-      Account("Kassa"), Line("V"), Line("A3"), Line("C"),
-      Account("99999999999999999999 Big"), Line("V"), Line("A4"), Line("C"),
-      Account(" 2822 Leading space"), Line("V"), Line("A5"), Line("C"),
-      Account("\"2823 Quoted; name\""), Line("V"), Line("A6"), Line("C"),
-      Account("Summa"),
+      kHeading,  Account("2820 Utl\xC3\xA4gg  till  anst\xC3\xA4llda "),
+      Line("V"), Line("A1"),
+      Line("C"), Account("2821"),
+      Line("V"), Line("A2"),
+      Line("C"), Account("Kassa"),
+      Line("V"), Line("A3"),
+      Line("C"), Account("99999999999999999999 Big"),
+      Line("V"), Line("A4"),
+      Line("C"), Account(" 2822 Leading space"),
+      Line("V"), Line("A5"),
+      Line("C"), Account("\"2823 Quoted; name\""),
+      Line("V"), Line("A6"),
+      Line("C"), Account("Summa"),
   });
   const Loaded got = Load(text);
   EXPECT_EQ(got.Error, "");
@@ -242,58 +258,68 @@ TEST(LoadBuffer, AccountCells) {
 TEST(LoadBuffer, RepeatedHeadingLosesItsLinesOnly) {
   const std::string text = Text({
       kHeading,
-      Account("1930 Bank"), Line("V"), Line("A1"), Line("C"),
-      kHeading, Line("V"), Line("A2"), Line("C"),
-      Account("2820 Utl\xC3\xA4gg"), Line("V"), Line("A3"), Line("C"),
+      Account("1930 Bank"),
+      Line("V"),
+      Line("A1"),
+      Line("C"),
+      kHeading,
+      Line("V"),
+      Line("A2"),
+      Line("C"),
+      Account("2820 Utl\xC3\xA4gg"),
+      Line("V"),
+      Line("A3"),
+      Line("C"),
       Account("Summa"),
   });
   const Loaded got = Load(text);
   EXPECT_EQ(Summary(got.Org), (std::vector<std::string>{"1930:A1", "2820:A3"}));
-  EXPECT_EQ(got.Diagnostics,
-            (std::vector<std::string>{R"(parse integer: parsing "Konto": invalid syntax)"}));
+  EXPECT_EQ(got.Diagnostics, (std::vector<std::string>{R"(parse integer: parsing "Konto": invalid syntax)"}));
 }
 
 TEST(LoadBuffer, TitleLineWithoutHeadingIsAnAccountLine) {
-  const Loaded got = Load(Text({"Huvudbok;;;;;;;;;;;", Line("V"), Line("A1"), Line("C"),
-                                Account("2820 a"), Line("V"), Line("A2"), Line("C")}));
+  const Loaded got = Load(Text(
+      {"Huvudbok;;;;;;;;;;;", Line("V"), Line("A1"), Line("C"), Account("2820 a"), Line("V"), Line("A2"), Line("C")}));
   EXPECT_EQ(Summary(got.Org), (std::vector<std::string>{"2820:A2"}));
-  EXPECT_EQ(got.Diagnostics,
-            (std::vector<std::string>{R"(parse integer: parsing "Huvudbok": invalid syntax)"}));
+  EXPECT_EQ(got.Diagnostics, (std::vector<std::string>{R"(parse integer: parsing "Huvudbok": invalid syntax)"}));
 }
 
 TEST(LoadBuffer, EmptyLinesTakeNoPosition) {
   // The empty line before the next account line is not the line before it:
   // C1 is, and stays unread.
-  const Loaded got = Load(Text({kHeading, "", Account("2820 a"), "", Line("V1"), Line("A1"),
-                                Line("C1"), "", "", Account("2821 b"), Line("V2"), Line("A2"),
-                                Line("C2"), "\r", Account("Summa")}));
+  const Loaded got = Load(Text({kHeading, "", Account("2820 a"), "", Line("V1"), Line("A1"), Line("C1"), "", "",
+                                Account("2821 b"), Line("V2"), Line("A2"), Line("C2"), "\r", Account("Summa")}));
   EXPECT_EQ(Summary(got.Org), (std::vector<std::string>{"2820:A1", "2821:A2"}));
 }
 
 TEST(LoadBuffer, RefusedLinesAreToldOnlyWhenTheirVerificationIsRead) {
   const Loaded got = Load(Text({
-      kHeading, Account("2820 a"), Line("V"),
+      kHeading,
+      Account("2820 a"),
+      Line("V"),
       Line("A1"),
-      ";;;;;;;;;;;",                                    // separators only: silent
-      ";A2;2025-02-29;x;;;;;;;1,00;0,00",               // no such day
-      ";A3;2024-02-29;x;;;;;;;1,00;0,00",               // leap day
+      ";;;;;;;;;;;",                       // separators only: silent
+      ";A2;2025-02-29;x;;;;;;;1,00;0,00",  // no such day
+      ";A3;2024-02-29;x;;;;;;;1,00;0,00",  // leap day
       ";A4;2026-01-05;Receipt 99999999999999999999;;;;;;;1,00;0,00",
       ";A5;2026-01-05;x;;;;;;;1 000,00;0,00",
-      ";A_6;2026-01-05;x;;;;;;;1,00;0,00",              // no reference: silent
-      ";Summa;;;;;;;;;12,00;x",                         // no reference: silent
-      ";A8;2026-01-05;x;;;;;;;1200;-7",                 // whole units
-      Line("A7"), Line("C"),
+      ";A_6;2026-01-05;x;;;;;;;1,00;0,00",  // no reference: silent
+      ";Summa;;;;;;;;;12,00;x",             // no reference: silent
+      ";A8;2026-01-05;x;;;;;;;1200;-7",     // whole units
+      Line("A7"),
+      Line("C"),
   }));
   EXPECT_EQ(Summary(got.Org), (std::vector<std::string>{"2820:A1,A3,A8,A7"}));
   EXPECT_EQ(got.Org.Accounts[0].Rows[2].Debet, 120000);
   EXPECT_EQ(got.Org.Accounts[0].Rows[2].Kredit, -700);
   EXPECT_TRUE(got.Diagnostics.empty());
-  EXPECT_EQ(got.Refused,
-            (std::vector<std::string>{
-                R"(6: Datum "2025-02-29": parse date: parsing "2025-02-29": day out of range)",
-                R"(8: Text "Receipt 99999999999999999999": parse integer: parsing "99999999999999999999": value out of range)",
-                R"(9: Debet "1 000,00": parse integer: parsing "1 000": invalid syntax)",
-            }));
+  EXPECT_EQ(
+      got.Refused,
+      (std::vector<std::string>{
+          R"(6: Datum "2025-02-29": parse date: parsing "2025-02-29": day out of range)",
+          R"(8: Text "Receipt 99999999999999999999": parse integer: parsing "99999999999999999999": value out of range)",
+          R"(9: Debet "1 000,00": parse integer: parsing "1 000": invalid syntax)",
+      }));
 }
 
 // A refused line is numbered by the physical line it begins on: title
@@ -301,26 +327,35 @@ TEST(LoadBuffer, RefusedLinesAreToldOnlyWhenTheirVerificationIsRead) {
 // as the cell-count error counts them.
 TEST(LoadBuffer, RefusedLinesCarryTheirPhysicalLine) {
   const std::string bad = ";A9;2026-01-05;x;;;;;;;1,2,3;0,00";
-  const std::vector<std::string> lines = {
-      "Huvudbok;;;;;;;;;;;", "", kHeading,                       // lines 1-3
-      Account("2820 a"), Line("V"), bad,                         // 4-6
-      ";A2;2026-01-05;\"two\nlines\";;;;;;;1,00;0,00",           // 7-8
-      "", bad,                                                   // 9-10
-      ";A3;2026-01-05;\"x\";;;;;;;\"1\n2,00\";0,00",              // 11-12
-      Line("C"),                                                 // 13
-      Account("1930 b"), Line("V"), bad, Line("C"),              // 14-17: another account
-      Account("2820 c"), Line("V"), bad, Line("C"),              // 18-21
-      Account("Summa")};
+  const std::vector<std::string> lines = {"Huvudbok;;;;;;;;;;;",
+                                          "",
+                                          kHeading,  // lines 1-3
+                                          Account("2820 a"),
+                                          Line("V"),
+                                          bad,                                              // 4-6
+                                          ";A2;2026-01-05;\"two\nlines\";;;;;;;1,00;0,00",  // 7-8
+                                          "",
+                                          bad,                                            // 9-10
+                                          ";A3;2026-01-05;\"x\";;;;;;;\"1\n2,00\";0,00",  // 11-12
+                                          Line("C"),                                      // 13
+                                          Account("1930 b"),
+                                          Line("V"),
+                                          bad,
+                                          Line("C"),  // 14-17: another account
+                                          Account("2820 c"),
+                                          Line("V"),
+                                          bad,
+                                          Line("C"),  // 18-21
+                                          Account("Summa")};
   const std::string kWant = R"(: Debet "1,2,3": parse amount: parsing "1,2,3": more than one comma)";
   for (std::string_view end : {"\n", "\r\n"}) {
     const Loaded got = Load(Text(lines, end), LoadOptions{2820});
     EXPECT_EQ(got.Error, "");
     EXPECT_EQ(Summary(got.Org), (std::vector<std::string>{"2820:A2", "2820:"}));
     EXPECT_EQ(got.Refused,
-              (std::vector<std::string>{
-                  "6" + kWant, "10" + kWant,
-                  "11: Debet \"1\\n2,00\": parse integer: parsing \"1\\n2\": invalid syntax",
-                  "20" + kWant}))
+              (std::vector<std::string>{"6" + kWant, "10" + kWant,
+                                        "11: Debet \"1\\n2,00\": parse integer: parsing \"1\\n2\": invalid syntax",
+                                        "20" + kWant}))
         << (end == "\n" ? "LF" : "CR LF");
   }
   // Without a selected account every account's refused lines are told.
@@ -329,8 +364,8 @@ TEST(LoadBuffer, RefusedLinesCarryTheirPhysicalLine) {
 
 TEST(LoadBuffer, CrLfEqualsLf) {
   const std::vector<std::string> lines = {
-      kHeading, Account("2820 a"), Line("V"), Line("A1"),
-      ";A2;2026-01-05;\"two\nlines\";;;;;;;1,00;0,00", Line("C"), Account("Summa")};
+      kHeading,  Account("2820 a"), Line("V"), Line("A1"), ";A2;2026-01-05;\"two\nlines\";;;;;;;1,00;0,00",
+      Line("C"), Account("Summa")};
   const Loaded lf = Load(Text(lines));
   const Loaded crlf = Load(Text(lines, "\r\n"));
   EXPECT_EQ(Summary(lf.Org), (std::vector<std::string>{"2820:A1,A2"}));
@@ -345,8 +380,8 @@ TEST(LoadBuffer, CellCountErrorUsesNoLine) {
   EXPECT_TRUE(got.Org.Accounts.empty());
   EXPECT_TRUE(got.Diagnostics.empty());
 
-  const Loaded late = Load(Text({kHeading, Account("Kassa"), Line("V"), Line("A1"), Line("C"),
-                                 ";A2;\"x\ny\";;;;;;;;;", Account("2820 a"), ";A3;;"}));
+  const Loaded late = Load(Text({kHeading, Account("Kassa"), Line("V"), Line("A1"), Line("C"), ";A2;\"x\ny\";;;;;;;;;",
+                                 Account("2820 a"), ";A3;;"}));
   EXPECT_EQ(late.Error, "record on line 9: wrong number of fields");
   EXPECT_TRUE(late.Diagnostics.empty());
 }
@@ -361,9 +396,8 @@ TEST(LoadBuffer, NothingToRead) {
 }
 
 TEST(LoadBuffer, EveryBlockFailing) {
-  const Loaded got = Load(Text({kHeading, Account("a"), Line("V"), Line("A1"), Line("C"),
-                                Account("b"), Account("c"), Line("V"), Line("A2"), Line("C"),
-                                Account("Summa")}));
+  const Loaded got = Load(Text({kHeading, Account("a"), Line("V"), Line("A1"), Line("C"), Account("b"), Account("c"),
+                                Line("V"), Line("A2"), Line("C"), Account("Summa")}));
   EXPECT_EQ(got.Error, "");
   EXPECT_TRUE(got.Org.Accounts.empty());
   EXPECT_EQ(got.Diagnostics, (std::vector<std::string>{
@@ -376,11 +410,24 @@ TEST(LoadBuffer, EveryBlockFailing) {
 TEST(LoadBuffer, OnlyAccountKeepsEveryDiagnostic) {
   const std::string text = Text({
       kHeading,
-      Account("1930 Bank"), Line("V"), Line("A1"), Line("C"),
-      Account("2820 Utl\xC3\xA4gg"), Line("V"), Line("A2"), Line("C"),
-      Account("Kassa"), Line("V"), Line("A3"), Line("C"),
+      Account("1930 Bank"),
+      Line("V"),
+      Line("A1"),
+      Line("C"),
+      Account("2820 Utl\xC3\xA4gg"),
+      Line("V"),
+      Line("A2"),
+      Line("C"),
+      Account("Kassa"),
+      Line("V"),
+      Line("A3"),
+      Line("C"),
       Account("2640 Moms"),
-      Account("2820 Again"), Line("V"), Line("A4"), Line("A5"), Line("C"),
+      Account("2820 Again"),
+      Line("V"),
+      Line("A4"),
+      Line("A5"),
+      Line("C"),
       Account("Summa"),
   });
   const Loaded all = Load(text);

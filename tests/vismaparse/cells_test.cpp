@@ -18,8 +18,14 @@ TEST(ParseInteger, AcceptsSignAndDigitsInRange) {
     std::string_view In;
     int64_t Want;
   } cases[] = {
-      {"0", 0}, {"2820", 2820}, {"+7", 7}, {"-7", -7}, {"007", 7}, {"-0", 0},
-      {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+      {"0", 0},
+      {"2820", 2820},
+      {"+7", 7},
+      {"-7", -7},
+      {"007", 7},
+      {"-0", 0},
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
       {"000000000000000000000000009", 9},
   };
   for (const auto& c : cases) {
@@ -72,10 +78,16 @@ TEST(ParseVerification, LeftmostMatch) {
       {"A007", {"A", 7}},
       {"A12/B7", {"A", 12}},
       {"  A12  ", {"A", 12}},
-      {"A\xC3\xA5" "12", {"A", 12}},      // å between letter and digits
-      {"A\xFF\xFE 12", {"A", 12}},        // invalid UTF-8 between them
-      {"A\xC3" "12", {"A", 12}},          // a cut sequence
-      {"\xC3\x85" "B3", {"B", 3}},        // Å is no label
+      {"A\xC3\xA5"
+       "12",
+       {"A", 12}},                  // å between letter and digits
+      {"A\xFF\xFE 12", {"A", 12}},  // invalid UTF-8 between them
+      {"A\xC3"
+       "12",
+       {"A", 12}},  // a cut sequence
+      {"\xC3\x85"
+       "B3",
+       {"B", 3}},  // Å is no label
       {"A_1 B2", {"B", 2}},
       {"Z9223372036854775807", {"Z", INT64_MAX}},
   };
@@ -89,7 +101,10 @@ TEST(ParseVerification, LeftmostMatch) {
 TEST(ParseVerification, NoMatch) {
   // "\xC3\x85" "12" is Å12, split so that the escape ends where it should.
   // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
-  for (std::string_view in : {"12", "A", "A_12", "   ", "AB", "\xC3\x85" "12", "A\xC3\xA5", "-12"}) {
+  for (std::string_view in : {"12", "A", "A_12", "   ", "AB",
+                              "\xC3\x85"
+                              "12",
+                              "A\xC3\xA5", "-12"}) {
     const auto got = parseVerification(in);
     ASSERT_FALSE(got.ok()) << in;
     EXPECT_EQ(got.Error->Message, "not enought matches");
@@ -116,7 +131,9 @@ TEST(ParseLinkedVerifications, AllMatchesInOrder) {
       {"x12y", {{"x", 12}}},
       {"A12 12 B", {{"A", 12}}},
       {"Settles A12,A13", {{"A", 12}, {"A", 13}}},
-      {"\xC3\xA5terbetalning V\xC3\xA4" "5", {{"V", 5}}},
+      {"\xC3\xA5terbetalning V\xC3\xA4"
+       "5",
+       {{"V", 5}}},
   };
   for (const auto& c : cases) {
     const auto got = parseLinkedVerifications(c.In);
@@ -137,13 +154,25 @@ TEST(ParseAmount, Values) {
     std::string_view In;
     int64_t Want;
   } cases[] = {
-      {"3,50", 350}, {"0,05", 5}, {"7,00", 700}, {"3,5", 350}, {"+3,50", 350},
-      {"-3,50", -350}, {"-0,50", -50}, {"0012,34", 1234},
+      {"3,50", 350},
+      {"0,05", 5},
+      {"7,00", 700},
+      {"3,5", 350},
+      {"+3,50", 350},
+      {"-3,50", -350},
+      {"-0,50", -50},
+      {"0012,34", 1234},
       {"", 0},
       // Without a comma, whole units.
-      {"1200", 120000}, {"-7", -700}, {"+7", 700}, {"0", 0}, {"-0", 0},
-      {"92233720368547758", 9223372036854775800}, {"-92233720368547758", -9223372036854775800},
-      {"92233720368547758,07", INT64_MAX}, {"-92233720368547758,08", INT64_MIN},
+      {"1200", 120000},
+      {"-7", -700},
+      {"+7", 700},
+      {"0", 0},
+      {"-0", 0},
+      {"92233720368547758", 9223372036854775800},
+      {"-92233720368547758", -9223372036854775800},
+      {"92233720368547758,07", INT64_MAX},
+      {"-92233720368547758,08", INT64_MIN},
   };
   for (const auto& c : cases) {
     const auto got = parseAmount(c.In);
@@ -160,7 +189,9 @@ TEST(ParseAmount, Refused) {
       {",50", R"(parse integer: parsing "": invalid syntax)"},
       {"3,", "parse amount: parsing \"3,\": want one or two fraction digits"},
       {"1 000,00", R"(parse integer: parsing "1 000": invalid syntax)"},
-      {"1\xC2\xA0" "000,00", R"(parse integer: parsing "1\u00a0000": invalid syntax)"},
+      {"1\xC2\xA0"
+       "000,00",
+       R"(parse integer: parsing "1\u00a0000": invalid syntax)"},
       {"a,00", R"(parse integer: parsing "a": invalid syntax)"},
       {"3,500", R"(parse amount: parsing "3,500": want one or two fraction digits)"},
       {"3,-5", R"(parse amount: parsing "3,-5": want one or two fraction digits)"},
@@ -196,7 +227,7 @@ TEST(ParseDate, Accepted) {
     std::string_view In;
     types::Date Want;
   } cases[] = {
-      {"2026-01-05", {2026, 1, 5}}, {"2024-02-29", {2024, 2, 29}}, {"2000-02-29", {2000, 2, 29}},
+      {"2026-01-05", {2026, 1, 5}},   {"2024-02-29", {2024, 2, 29}}, {"2000-02-29", {2000, 2, 29}},
       {"2026-12-31", {2026, 12, 31}}, {"2026-04-30", {2026, 4, 30}}, {"0000-01-01", {0, 1, 1}},
   };
   for (const auto& c : cases) {
@@ -207,10 +238,9 @@ TEST(ParseDate, Accepted) {
 }
 
 TEST(ParseDate, Refused) {
-  for (std::string_view in : {"", "2026-1-05", "2026-01-5", "2026/01/05", "2026-01-05 12:00",
-                              " 2026-01-05", "2026-01-05 ", "2025-02-29", "1900-02-29",
-                              "2026-04-31", "2026-13-01", "2026-00-10", "2026-01-00",
-                              "+026-01-05", "2026-01-32", "20260105"}) {
+  for (std::string_view in :
+       {"", "2026-1-05", "2026-01-5", "2026/01/05", "2026-01-05 12:00", " 2026-01-05", "2026-01-05 ", "2025-02-29",
+        "1900-02-29", "2026-04-31", "2026-13-01", "2026-00-10", "2026-01-00", "+026-01-05", "2026-01-32", "20260105"}) {
     EXPECT_FALSE(parseDate(in).ok()) << in;
   }
 }
@@ -263,18 +293,26 @@ TEST(ConstructLedgerAccountRow, FirstFailingRuleWins) {
       {"empty verification", {{VERIFICATION_INDEX, ""}, {DEBET_INDEX, "x,00"}}, "invalid input row"},
       {"spaces verification", {{VERIFICATION_INDEX, "  "}, {DEBET_INDEX, "x,00"}}, "not enought matches"},
       // A read verification's refusals name the cell's column and text.
-      {"verification number", {{VERIFICATION_INDEX, "A99999999999999999999"}, {DEBET_INDEX, "x,00"}},
+      {"verification number",
+       {{VERIFICATION_INDEX, "A99999999999999999999"}, {DEBET_INDEX, "x,00"}},
        R"(Ver.nr "A99999999999999999999": parse integer: parsing "99999999999999999999": value out of range)"},
-      {"debit before credit", {{DEBET_INDEX, "x,00"}, {KREDIT_INDEX, "y,00"}},
+      {"debit before credit",
+       {{DEBET_INDEX, "x,00"}, {KREDIT_INDEX, "y,00"}},
        R"(Debet "x,00": parse integer: parsing "x": invalid syntax)"},
-      {"credit before date", {{KREDIT_INDEX, "1 234,50"}, {DATE_INDEX, "bad"}},
+      {"credit before date",
+       {{KREDIT_INDEX, "1 234,50"}, {DATE_INDEX, "bad"}},
        R"(Kredit "1 234,50": parse integer: parsing "1 234": invalid syntax)"},
-      {"date before description", {{DATE_INDEX, "2025-02-29"}, {DESCRIPTION_INDEX, "A99999999999999999999"}},
+      {"date before description",
+       {{DATE_INDEX, "2025-02-29"}, {DESCRIPTION_INDEX, "A99999999999999999999"}},
        R"(Datum "2025-02-29": parse date: parsing "2025-02-29": day out of range)"},
-      {"description", {{DESCRIPTION_INDEX, "see A99999999999999999999"}},
+      {"description",
+       {{DESCRIPTION_INDEX, "see A99999999999999999999"}},
        R"(Text "see A99999999999999999999": parse integer: parsing "99999999999999999999": value out of range)"},
       // The cell's text is quoted with escapes.
-      {"escaped cell", {{KREDIT_INDEX, "1\xC2\xA0" "234,50"}},
+      {"escaped cell",
+       {{KREDIT_INDEX,
+         "1\xC2\xA0"
+         "234,50"}},
        R"(Kredit "1\u00a0234,50": parse integer: parsing "1\u00a0234": invalid syntax)"},
   };
   for (const auto& c : cases) {

@@ -102,8 +102,7 @@ TEST_P(ReadSheet, LinesAndCells) {
       {"long plain line",
        "0123456789abcdef0123;456789\"abcdef;0123456789abcdef0123456789;;\n"
        "x;y;z;\"v;v\";\"\"\n",
-       {{"0123456789abcdef0123", "456789\"abcdef", "0123456789abcdef0123456789", "", ""},
-        {"x", "y", "z", "v;v", ""}}},
+       {{"0123456789abcdef0123", "456789\"abcdef", "0123456789abcdef0123456789", "", ""}, {"x", "y", "z", "v;v", ""}}},
   };
   for (const Case& c : cases) {
     const Read got = ReadText(c.In);
@@ -141,7 +140,9 @@ Read ReferenceRead(std::string s) {
   Read out;
   std::size_t i = 0, line = 1;
   const std::size_t n = s.size();
-  auto line_end = [&](std::size_t p) { return p == n || s[p] == '\n' || (s[p] == '\r' && p + 1 < n && s[p + 1] == '\n'); };
+  auto line_end = [&](std::size_t p) {
+    return p == n || s[p] == '\n' || (s[p] == '\r' && p + 1 < n && s[p + 1] == '\n');
+  };
   auto skip_end = [&](std::size_t& p) {
     if (p == n) return;
     p += s[p] == '\r' ? 2 : 1;
@@ -159,16 +160,35 @@ Read ReferenceRead(std::string s) {
       if (i < n && s[i] == '"') {
         ++i;
         for (;;) {
-          if (i == n) { more = false; break; }
+          if (i == n) {
+            more = false;
+            break;
+          }
           if (s[i] == '"') {
-            if (i + 1 < n && s[i + 1] == '"') { cell += '"'; i += 2; continue; }
-            if (i + 1 < n && s[i + 1] == ';') { i += 2; break; }
-            if (line_end(i + 1)) { ++i; skip_end(i); more = false; break; }
+            if (i + 1 < n && s[i + 1] == '"') {
+              cell += '"';
+              i += 2;
+              continue;
+            }
+            if (i + 1 < n && s[i + 1] == ';') {
+              i += 2;
+              break;
+            }
+            if (line_end(i + 1)) {
+              ++i;
+              skip_end(i);
+              more = false;
+              break;
+            }
             cell += '"';
             ++i;
             continue;
           }
-          if (line_end(i)) { cell += '\n'; skip_end(i); continue; }
+          if (line_end(i)) {
+            cell += '\n';
+            skip_end(i);
+            continue;
+          }
           cell += s[i++];
         }
       } else {
@@ -212,9 +232,7 @@ void CompareRandomTexts(std::string_view alphabet, int longest, int rounds, unsi
   }
 }
 
-TEST_P(ReadSheet, AgreesWithByteAtATimeReading) {
-  CompareRandomTexts("ab ;;\"\"\n\r\xC3"sv, 120, 20000, 20261220);
-}
+TEST_P(ReadSheet, AgreesWithByteAtATimeReading) { CompareRandomTexts("ab ;;\"\"\n\r\xC3"sv, 120, 20000, 20261220); }
 
 // Without quotes, texts long enough for the bulk read of plain lines, 64
 // bytes a step: line ends and separators at every place in a step, lines
@@ -261,8 +279,7 @@ TEST_P(ReadSheet, SlicesReadLikeOneScan) {
       if (!whole.ok()) continue;
       ASSERT_EQ(columns, whole.Value.Columns) << context;
       ASSERT_EQ(std::vector<uint32_t>(index.Lines.data(), index.Lines.data() + index.Lines.size()),
-                std::vector<uint32_t>(whole.Value.Lines.data(),
-                                      whole.Value.Lines.data() + whole.Value.Lines.size()))
+                std::vector<uint32_t>(whole.Value.Lines.data(), whole.Value.Lines.data() + whole.Value.Lines.size()))
           << context;
     }
   }

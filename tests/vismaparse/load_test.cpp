@@ -69,8 +69,8 @@ struct Collected {
 TEST(LoadSheet, ReadsAnExportFile) {
   base::Result<types::Organization> got;
   Collected diag;
-  const std::string err = CaptureStderr(
-      [&] { got = vismaparse::LoadSheet(kData + "/export.csv", {}, diag.diagnostics()); });
+  const std::string err =
+      CaptureStderr([&] { got = vismaparse::LoadSheet(kData + "/export.csv", {}, diag.diagnostics()); });
   ASSERT_TRUE(got.ok()) << got.Error->Message;
   ASSERT_EQ(got.Value.Accounts.size(), 2u);
 
@@ -104,7 +104,8 @@ TEST(LoadSheet, ReadsAnExportFile) {
 TEST(LoadSheet, OnlyAccountGivesTheSameAccountsAndDiagnostics) {
   Collected all_diag, only_diag;
   const auto all = vismaparse::LoadSheet(kData + "/export.csv", {}, all_diag.diagnostics());
-  const auto only = vismaparse::LoadSheet(kData + "/export.csv", vismaparse::LoadOptions{2820}, only_diag.diagnostics());
+  const auto only =
+      vismaparse::LoadSheet(kData + "/export.csv", vismaparse::LoadOptions{2820}, only_diag.diagnostics());
   ASSERT_TRUE(only.ok());
   ASSERT_EQ(only.Value.Accounts.size(), 1u);
   EXPECT_EQ(only.Value.Accounts[0], all.Value.Accounts[1]);
@@ -198,7 +199,8 @@ void WithStdin(int fd, F&& f) {
 TEST(LoadSheet, DashReadsStandardInputFromWhereItStands) {
   TempDir dir;
   const std::string path = dir.file("export.csv");
-  const std::string skipped = "Konto;;;;;;;;;;;\n2820 First;;;;;;;;;;;\n;;;;;;;;;;;\n;A1;2026-01-05;x;;;;;;;1,00;\n;;;;;;;;;;;\n";
+  const std::string skipped =
+      "Konto;;;;;;;;;;;\n2820 First;;;;;;;;;;;\n;;;;;;;;;;;\n;A1;2026-01-05;x;;;;;;;1,00;\n;;;;;;;;;;;\n";
   std::ofstream(path) << skipped << "2820 Utl\xC3\xA4gg;;;;;;;;;;;\n;;;;;;;;;;;\n"
                       << ";A2;2026-01-05;x;;;;;;;1,00;\n;;;;;;;;;;;\nSumma;;;;;;;;;;;\n";
   const struct {

@@ -111,8 +111,7 @@ TEST(LoadFile, FileChangedWhileMapped) {
       {"truncated mid-line", [&](int w) { ASSERT_EQ(::ftruncate(w, off_t(bytes.size() / 2 + 7)), 0); }},
       {"truncated by a page", [&](int w) { ASSERT_EQ(::ftruncate(w, off_t(bytes.size() - 4096)), 0); }},
       {"grown", [&](int w) { ASSERT_EQ(::pwrite(w, "x;\n", 3, off_t(bytes.size())), 3); }},
-      {"rewritten in place",
-       [](int w) { ASSERT_EQ(::pwrite(w, ";;;;;;;;;;;\n", 12, 120), 12); }},
+      {"rewritten in place", [](int w) { ASSERT_EQ(::pwrite(w, ";;;;;;;;;;;\n", 12, 120), 12); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -162,7 +161,8 @@ TEST(LoadFile, FileChangedBetweenPasses) {
     const char* Name;
     std::function<void(int)> Change;
   } changes[] = {
-      {"hole punched", [&](int w) { ASSERT_EQ(::fallocate(w, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, size), 0); }},
+      {"hole punched",
+       [&](int w) { ASSERT_EQ(::fallocate(w, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, size), 0); }},
       {"lines without separators written over",
        [&](int w) {
          const std::string lfs(bytes.size() - 100, '\n');
@@ -227,7 +227,8 @@ TEST(LoadFile, ViewsOfAFileThatShrinksAfterTheLoadReadZeros) {
   const int fd = ::open(file.path().c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   bool mapped = false;
-  auto got = vismaparse::loadFile(fd, file.path(), {}, [](const base::Error&) {}, [&] { mapped = true; });
+  auto got = vismaparse::loadFile(
+      fd, file.path(), {}, [](const base::Error&) {}, [&] { mapped = true; });
   ::close(fd);
   ASSERT_TRUE(mapped);
   ASSERT_TRUE(got.ok()) << got.Error->Message;
