@@ -99,12 +99,9 @@ TEST(ParseVerification, LeftmostMatch) {
 }
 
 TEST(ParseVerification, NoMatch) {
-  // "\xC3\x85" "12" is Å12, split so that the escape ends where it should.
-  // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
-  for (std::string_view in : {"12", "A", "A_12", "   ", "AB",
-                              "\xC3\x85"
-                              "12",
-                              "A\xC3\xA5", "-12"}) {
+  // "\303\20512" is Å12: octal escapes end after three digits, where a hex
+  // escape would swallow the digits that follow.
+  for (std::string_view in : {"12", "A", "A_12", "   ", "AB", "\303\20512", "A\xC3\xA5", "-12"}) {
     const auto got = parseVerification(in);
     ASSERT_FALSE(got.ok()) << in;
     EXPECT_EQ(got.Error->Message, "not enought matches");
