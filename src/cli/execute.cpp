@@ -1,7 +1,6 @@
 #include "cli/execute.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "cli/completion_command.h"
 #include "cli/completion_request.h"
@@ -41,20 +40,13 @@ constexpr BuiltIn kBuiltIns[] = {AttachHelpCommand, AttachCompletionRequest, Att
   return cmd.Run(cmd, positional, io);
 }
 
-// The system's text for errno `err`, first letter lower-cased.
-std::string systemReason(int err) {
-  std::string reason = std::strerror(err);
-  if (!reason.empty()) reason[0] = text::AsciiLower(reason[0]);
-  return reason;
-}
-
 }  // namespace
 
 base::MaybeError FinishOutput(FdOutput& out, std::ostream& err) {
   out.pubsync();
   const int failure = out.Failure();
   if (failure == 0 || failure == EPIPE) return std::nullopt;
-  base::Error e{"write standard output: " + systemReason(failure)};
+  base::Error e{"write standard output: " + text::SystemReason(failure)};
   err << "Error: " + e.Message + "\n";
   err.flush();
   return e;

@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <cstring>
+
 #include "text/utf8.h"
 
 namespace text {
@@ -78,6 +80,12 @@ std::string LowerCaseUtf8OrWindows1252(std::string_view s) {
     pos += width;
   }
   return out;
+}
+
+std::string SystemReason(int err) {
+  std::string reason = std::strerror(err);
+  if (!reason.empty()) reason[0] = AsciiLower(reason[0]);
+  return reason;
 }
 
 }  // namespace text

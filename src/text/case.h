@@ -1,5 +1,5 @@
-// Lower-casing: of one ASCII letter, and of texts for the two places that
-// compare them regardless of case.
+// Lower-casing: of one ASCII letter, of texts for the two places that
+// compare them regardless of case, and of the system's error texts.
 #ifndef TALLYFOX_TEXT_CASE_H_
 #define TALLYFOX_TEXT_CASE_H_
 
@@ -28,6 +28,10 @@ std::string LowerCaseUtf8(std::string_view s);
 // keeps it as formed, so lower-casing it again can change it; two passes
 // always reach a text that lower-cases to itself.
 std::string LowerCaseUtf8OrWindows1252(std::string_view s);
+
+// The system's text for errno `err` with its first letter lower-cased, as
+// the program's error texts quote it: "no such file or directory".
+std::string SystemReason(int err);
 
 }  // namespace text
 

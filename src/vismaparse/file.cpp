@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -19,16 +18,10 @@ constexpr std::size_t kMaxReadChunk = 0x7ffff000;
 constexpr std::size_t kUnknownSizeStart = std::size_t{64} * 1024;
 
 base::Error systemError(const char* op, const std::string& path, int err) {
-  return base::Error{std::string(op) + " " + path + ": " + systemReason(err)};
+  return base::Error{std::string(op) + " " + path + ": " + text::SystemReason(err)};
 }
 
 }  // namespace
-
-std::string systemReason(int err) {
-  std::string reason = std::strerror(err);
-  if (!reason.empty()) reason[0] = text::AsciiLower(reason[0]);
-  return reason;
-}
 
 base::Result<int> openFile(const std::string& path) {
   int fd;

@@ -10,10 +10,6 @@
 
 namespace vismaparse {
 
-// The system's reason for errno `err`, first letter lower-cased:
-// "no such file or directory".
-std::string systemReason(int err);
-
 // A read-only descriptor for `path`.
 base::Result<int> openFile(const std::string& path);
 
