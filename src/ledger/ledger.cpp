@@ -75,34 +75,8 @@ base::Result<types::Organization> loadFd(int fd, const std::string& path, const 
 
 base::Result<types::Organization> Load(const std::string& path, const vismaparse::LoadOptions& options,
                                        const Diagnostics& diagnostics) {
-  // Standard input is read like a file, under its own name "-"; it is not
-  // the load's to close.
-  if (path == "-") return loadFd(STDIN_FILENO, path, options, diagnostics);
-
-  auto opened = vismaparse::openFile(path);
-  if (!opened.ok()) return {{}, std::move(opened.Error)};
-  const int fd = opened.Value;
-
-  // The file stays open until everything else is done, on every path. The
-  // close that reports its error runs after the load returns, outside any
-  // destructor: building the message may run out of memory, which must reach
-  // the caller as std::bad_alloc. Only when the load itself throws is the
-  // descriptor closed by the guard, without a word: the run fails anyway.
-  struct CloseOnUnwind {
-    int Fd;
-    bool Armed = true;
-    explicit CloseOnUnwind(int fd) : Fd(fd) {}
-    CloseOnUnwind(const CloseOnUnwind&) = delete;
-    CloseOnUnwind& operator=(const CloseOnUnwind&) = delete;
-    ~CloseOnUnwind() {
-      if (Armed) static_cast<void>(::close(Fd));
-    }
-  } close_on_unwind(fd);
-
-  base::Result<types::Organization> org = loadFd(fd, path, options, diagnostics);
-  close_on_unwind.Armed = false;
-  if (const auto err = vismaparse::closeFile(fd, path); err && diagnostics.CloseError) diagnostics.CloseError(*err);
-  return org;
+  return vismaparse::readOpenFile<types::Organization>(
+      path, [&](int fd) { return loadFd(fd, path, options, diagnostics); }, diagnostics.CloseError);
 }
 
 }  // namespace ledger

@@ -194,33 +194,8 @@ base::Result<types::Organization> LoadSheet(const std::string& path, const LoadO
 
 base::Result<types::Organization> LoadSheet(const std::string& path, const LoadOptions& options,
                                             const LoadDiagnostics& diagnostics) {
-  // Standard input is read like a file, under its own name "-"; it is not
-  // the load's to close.
-  if (path == "-") return loadFile(STDIN_FILENO, path, options, diagnostics);
-
-  auto fd = openFile(path);
-  if (!fd.ok()) return {{}, std::move(fd.Error)};
-
-  // The file stays open until everything else is done, on every path. The
-  // close that reports its error runs after the load returns, outside any
-  // destructor: building the message may run out of memory, which must reach
-  // the caller as std::bad_alloc. Only when the load itself throws is the
-  // descriptor closed by the guard, without a word: the run fails anyway.
-  struct CloseOnUnwind {
-    int Fd;
-    bool Armed = true;
-    explicit CloseOnUnwind(int fd) : Fd(fd) {}
-    CloseOnUnwind(const CloseOnUnwind&) = delete;
-    CloseOnUnwind& operator=(const CloseOnUnwind&) = delete;
-    ~CloseOnUnwind() {
-      if (Armed) static_cast<void>(::close(Fd));
-    }
-  } close_on_unwind(fd.Value);
-
-  base::Result<types::Organization> org = loadFile(fd.Value, path, options, diagnostics);
-  close_on_unwind.Armed = false;
-  if (const auto err = closeFile(fd.Value, path); err && diagnostics.CloseError) diagnostics.CloseError(*err);
-  return org;
+  return readOpenFile<types::Organization>(
+      path, [&](int fd) { return loadFile(fd, path, options, diagnostics); }, diagnostics.CloseError);
 }
 
 }  // namespace vismaparse
