@@ -474,6 +474,17 @@ class Generator {
       text.Put("\"Hyra lokal\nkvartal ");
       text.PutUint(rng_.Below(4) + 1);
       text.Put('"');
+    } else if (opt_.QuotedBreaks) {
+      // 4 to 12 short lines, every other one holding a separator.
+      const uint64_t lines = rng_.Between(4, 12);
+      text.Put('"');
+      text.Put(rng_.Pick(kTexts));
+      for (uint64_t k = 1; k < lines; ++k) {
+        if (opt_.Crlf) text.Put('\r');
+        text.Put(k % 2 == 0 ? "\nrad; " : "\nrad ");
+        text.PutUint(k);
+      }
+      text.Put('"');
     } else {
       text.Put(rng_.Pick(kTexts));
       if (kind < 3000) {

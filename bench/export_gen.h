@@ -25,6 +25,9 @@ struct ExportOptions {
   int OutlayPercent = 8;     // share of the body spent on account 2820
   bool BadLastLine = false;  // the footer has one cell too few
   bool Crlf = false;
+  // Every plain transaction description is a quoted cell of several short
+  // physical lines, so most line breaks of the file lie inside quotes.
+  bool QuotedBreaks = false;
 };
 
 // Receives the export in pieces of up to 4 MiB, in order.

@@ -21,13 +21,16 @@ namespace {
 const char kUsage[] =
     "usage: gen-export [--size SIZE] [--seed N] [-o FILE] [--crlf]\n"
     "                  [--outlay-percent P] [--blank-lines N] [--bad-last-line]\n"
+    "                  [--quoted-breaks]\n"
     "Writes a synthetic ledger export of about SIZE bytes (default 10M; k, M, G\n"
     "are powers of 1000, KiB, MiB, GiB powers of 1024) to FILE or standard output.\n"
     "The same seed and size give the same bytes.\n"
     "  --outlay-percent P  share of the body spent on account 2820 (default 8); 100\n"
     "                      writes an export of that account alone, one block\n"
     "  --blank-lines N     N empty lines before the footer (line numbers grow, no content)\n"
-    "  --bad-last-line     the footer has one cell too few, so the read fails on the last line\n";
+    "  --bad-last-line     the footer has one cell too few, so the read fails on the last line\n"
+    "  --quoted-breaks     plain descriptions become quoted cells of 4 to 12 short lines, so\n"
+    "                      most line breaks lie inside quotes\n";
 
 }  // namespace
 
@@ -58,6 +61,8 @@ int main(int argc, char** argv) {
       opt.OutlayPercent = static_cast<int>(p);
     } else if (a == "--bad-last-line") {
       opt.BadLastLine = true;
+    } else if (a == "--quoted-breaks") {
+      opt.QuotedBreaks = true;
     } else if (a == "--crlf") {
       opt.Crlf = true;
     } else if (a == "-h" || a == "--help") {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/parallel.h"
+#include "vismaparse/quote_state.h"
 #include "vismaparse/scan.h"
 
 namespace vismaparse {
@@ -272,101 +274,210 @@ base::Error wrongCountError(uint64_t line) {
   return base::Error{"record on line " + std::to_string(line) + ": wrong number of fields"};
 }
 
-// What a worker found in one slice [begin, end) of the bytes, scanned on
-// the guess that the slice's first line start is a line start of the file.
-struct Guess {
-  std::size_t Start = 0;  // the first byte in the slice after a LF, or end
+// What a worker found in one slice [begin, end) of the bytes: the lines of
+// a scan from `Start`, taken to be the first line start in the slice.
+struct SliceLines {
+  bool Scanned = false;   // the fields below hold a scan
+  std::size_t Start = 0;  // the slice's end when no line starts in it
   LineIndex Index;
   SliceScan Scan;  // physical numbers counted from 1 at `Start`
-  // The scan read no further than this, and reached it: its last line
-  // may go on past it.
+  // The scan read no further than a bound short of the file's end, and
+  // reached it: its last line may go on past it.
   bool CutShort = false;
+  bool FromState = false;  // scanned from the slice's true state
 };
 
 // The read on several threads.
 //
-// Each worker scans its slice from the first byte that follows a LF,
-// guessing that a line starts there, outside any quoted cell; the slices
-// are then stitched in file order. The stitch knows where the file's next
-// line truly begins: the `next` of the slices before, the first line start
-// at or after the cut. When that is the guessed byte, the slice's lines
-// are the file's: a scan from a line start depends on no byte before it
-// (the cell count is checked in the stitch, and physical numbers shift by
-// the count at the start). Otherwise the cut fell into a quoted cell that
-// holds line breaks, and the slice is scanned again from the true start.
+// A line starts only after a LF, and after a LF the read is either at a
+// line start or inside a quoted cell that goes on. The first try guesses
+// the former for every slice: each worker scans its slice from the first
+// byte after a LF, and the slices are stitched in file order. The stitch
+// knows where the file's next line truly begins: the `Next` of the slices
+// before, the first line start at or after the cut. When that is the
+// guessed byte, the slice's lines are the file's: a scan from a line start
+// depends on no byte before it (the cell count is checked in the stitch,
+// and physical numbers shift by the count at the start). On a plain file
+// every guess is right, and the read is one scan of every byte.
 //
-// Counting quotes cannot settle where a slice starts, as it does for
-// strict quoting: a quote opens a quoted cell only as the first byte of a
-// cell, and inside a quoted cell a quote that is not doubled and not
-// followed by ';' or the line end is text, so a quote may open, close,
-// stand for itself or be half of a pair depending on bytes far before it.
-// A LF, though, leaves only two states: a line starts after it, or a
-// quoted cell goes on. The guess is the first; the stitch checks it
-// exactly by position, and a wrong guess costs one slice scanned twice.
+// Counting quotes cannot tell where a slice starts, as it can for strict
+// quoting: a quote opens a quoted cell only as the first byte of a cell,
+// and inside one a quote that is not doubled and not followed by ';' or
+// the line end is text. The rule is a small automaton, though (quote_state.h).
+// At the first wrong guess the read goes on from there in three steps:
+// the workers compute each later slice's effect on the automaton's state
+// as a function of the state before it; the calling thread composes them
+// in file order, which gives every slice its true state at its start; and
+// the workers scan each slice once, from its first true line start (a
+// guess that proved right is kept), stitched in file order as before.
 //
 // A wrong guess may open a quoted cell that the file never opened, which
 // can run to the end of the file: so a guess reads at most one slice's
-// length past its slice, and a guess that reached that bound is scanned
-// again like a wrong one. Before the bound, the scan's lines are those of
-// a scan to the end of the file: every line it ended, it ended at a LF.
-base::Result<Sheet> readSliced(Sheet sheet, unsigned threads, const std::vector<base::Slice>& slices,
-                               WrongCellCount* wrong) {
-  const std::size_t n = sheet.TextSize;
-  const char* const b = sheet.Bytes.data();
-  std::vector<Guess> guesses(slices.size());
-  // The workers' index room comes from the calling thread, as the sheet's
-  // does: a thread that allocates first gets an allocator arena of its own,
-  // tens of megabytes of address space each. Only lines shorter than 32
-  // bytes on average grow it from a worker.
-  for (std::size_t k = 0; k < slices.size(); ++k) {
-    const std::size_t length = slices[k].End - slices[k].Begin;
-    if (!guesses[k].Index.Lines.Reserve(length / 32 + 1)) throw std::bad_alloc();
-    guesses[k].Index.Segments.reserve(((slices[k].End + length) >> LineIndex::kSegmentBits) + 1);
+// length past its slice, and one that reached that bound counts as wrong.
+// Before the bound, the scan's lines are those of a scan to the end of the
+// file: every line it ended, it ended at a LF. A scan from a true state
+// has no bound: its last line is the file's.
+//
+// Bytes that change during the read (a mapped file being written) may make
+// the states disagree with the scans; a slice whose start is not where the
+// stitch finds the file's next line is then scanned again from there on
+// the calling thread, so the lines still follow each other, and the load's
+// check of the file tells the change.
+class SlicedRead {
+ public:
+  SlicedRead(Sheet& sheet, unsigned threads, const std::vector<base::Slice>& slices)
+      : sheet_(sheet),
+        b_(sheet.Bytes.data()),
+        n_(sheet.TextSize),
+        threads_(threads),
+        slices_(slices),
+        lines_(slices.size()),
+        states_(slices.size(), quotes::State::kLineStart) {
+    // The workers' index room comes from the calling thread, as the
+    // sheet's does: a thread that allocates first gets an allocator arena
+    // of its own, tens of megabytes of address space each. Only lines
+    // shorter than 32 bytes on average grow it from a worker.
+    for (std::size_t k = 0; k < slices_.size(); ++k) {
+      const std::size_t length = slices_[k].End - slices_[k].Begin;
+      if (!lines_[k].Index.Lines.Reserve(length / 32 + 1)) throw std::bad_alloc();
+      lines_[k].Index.Segments.reserve(((slices_[k].End + length) >> LineIndex::kSegmentBits) + 1);
+    }
   }
-  std::atomic<bool> stop{false};  // set once the stitch has an error
 
-  auto scanGuess = [&](std::size_t k) {
-    if (stop.load(std::memory_order_relaxed)) return;
-    const base::Slice slice = slices[k];
-    Guess& g = guesses[k];
+  // The cell-count error, if the read ended on one; the sheet holds the
+  // lines otherwise.
+  std::optional<WrongCellCount> run() {
+    base::RunTasksInOrder(
+        slices_.size(), threads_, [this](std::size_t k) { guess(k); }, [this](std::size_t k) { stitch(k, true); });
+    if (!wrong_ && resume_ < slices_.size()) fromTrueStates(resume_);
+    return wrong_;
+  }
+
+  const SliceCounts& counts() const { return counts_; }
+
+ private:
+  // Scans slice k from the first byte after a LF.
+  void guess(std::size_t k) {
+    if (stop_.load(std::memory_order_relaxed)) return;
+    const base::Slice slice = slices_[k];
+    SliceLines& g = lines_[k];
+    g.Scanned = true;
     g.Start = slice.End;
     if (slice.Begin == 0) {
       g.Start = 0;
-    } else if (const void* lf = std::memchr(b + slice.Begin - 1, '\n', slice.End - slice.Begin)) {
-      g.Start = static_cast<std::size_t>(static_cast<const char*>(lf) - b) + 1;
+    } else if (const void* lf = std::memchr(b_ + slice.Begin - 1, '\n', slice.End - slice.Begin)) {
+      g.Start = static_cast<std::size_t>(static_cast<const char*>(lf) - b_) + 1;
     }
     if (g.Start >= slice.End) return;
     const std::size_t length = slice.End - slice.Begin;
-    const std::size_t bound = n - slice.End > length ? slice.End + length : n;
-    g.Scan = scanSlice(b, bound, {g.Start, 1}, slice.End, 0, g.Index);
-    g.CutShort = bound < n && g.Scan.Next.At >= bound;
-  };
+    const std::size_t bound = n_ - slice.End > length ? slice.End + length : n_;
+    g.Scan = scanSlice(b_, bound, {g.Start, 1}, slice.End, 0, g.Index);
+    g.CutShort = bound < n_ && g.Scan.Next.At >= bound;
+  }
 
-  ScanPoint at;  // where the file's next line begins
-  std::optional<WrongCellCount> wrong_count;
-  auto stitch = [&](std::size_t k) {
-    const base::Slice slice = slices[k];
-    Guess g = std::move(guesses[k]);
-    if (wrong_count || at.At >= slice.End) return;  // no line starts in this slice
-    const bool count_fits = sheet.Columns == 0 || g.Scan.Columns == 0 || g.Scan.Columns == sheet.Columns;
-    if (at.At == g.Start && count_fits && !g.Scan.WrongCount && !g.CutShort) {
-      sheet.append(g.Index);
-      if (sheet.Columns == 0) sheet.Columns = g.Scan.Columns;
-      at = {g.Scan.Next.At, at.Physical + (g.Scan.Next.Physical - 1)};
+  // The slices from `first` on, whose line `at_` starts in, each scanned
+  // once from its true state.
+  void fromTrueStates(std::size_t first) {
+    stop_.store(false, std::memory_order_relaxed);
+    const std::size_t count = slices_.size() - first;
+    // The state at the start of every slice after `first`: the slices'
+    // maps, composed from the line start at at_ on.
+    std::vector<quotes::StateMap> maps(count - 1);
+    // Threads for the maps only where they pay: a map costs a memchr over
+    // its bytes and a few steps per quote, less than starting a thread
+    // for a few megabytes.
+    constexpr std::size_t kMapsOnThreads = std::size_t{4} << 20;
+    const unsigned map_threads = slices_.back().End - slices_[first].Begin < kMapsOnThreads ? 1 : threads_;
+    base::RunTasks(maps.size(), map_threads, [&](std::size_t i) {
+      const std::size_t k = first + i;
+      maps[i] = quotes::mapOf(b_, begin(k, first), slices_[k].End);
+    });
+    states_[first] = quotes::State::kLineStart;
+    for (std::size_t i = 0; i < maps.size(); ++i) states_[first + i + 1] = maps[i](states_[first + i]);
+    base::RunTasksInOrder(
+        count, threads_, [&](std::size_t i) { scanFromState(first + i, first); },
+        [&](std::size_t i) { stitch(first + i, false); });
+  }
+
+  // Where slice k's state is known: at_ for the slice where the true scan
+  // resumes, the slice's own start after it.
+  std::size_t begin(std::size_t k, std::size_t first) const { return k == first ? at_.At : slices_[k].Begin; }
+
+  void scanFromState(std::size_t k, std::size_t first) {
+    if (stop_.load(std::memory_order_relaxed)) return;
+    const base::Slice slice = slices_[k];
+    const std::size_t start = quotes::nextLineStart(b_, begin(k, first), slice.End, states_[k]);
+    SliceLines& g = lines_[k];
+    if (g.Scanned && g.Start == start && !g.CutShort && !g.Scan.WrongCount) return;  // the guess was right
+    g.Index.Lines.Resize(0);
+    g.Index.Segments.clear();
+    g.Scan = SliceScan();
+    g.CutShort = false;
+    g.Scanned = true;
+    g.FromState = true;
+    g.Start = start;
+    if (start < slice.End) g.Scan = scanSlice(b_, n_, {start, 1}, slice.End, 0, g.Index);
+  }
+
+  // Takes slice k's lines into the sheet when they are the file's. On the
+  // first try, a wrong guess leaves this slice and the rest to the scan
+  // from true states.
+  void stitch(std::size_t k, bool first_try) {
+    const base::Slice slice = slices_[k];
+    if (wrong_ || (first_try && resume_ < slices_.size())) return;
+    if (at_.At >= slice.End) return;  // no line starts in this slice
+    SliceLines& g = lines_[k];
+    const bool start_right = g.Scanned && at_.At == g.Start && !g.CutShort;
+    const bool count_fits = sheet_.Columns == 0 || g.Scan.Columns == 0 || g.Scan.Columns == sheet_.Columns;
+    const bool fits = start_right && count_fits && !g.Scan.WrongCount;
+    // A guess's cell count may come from a line that its bound cut short,
+    // so on the first try a count that does not fit is also left to the
+    // scan from true states, which has no bound.
+    if (!fits && first_try) {
+      resume_ = k;
+      stop_.store(true, std::memory_order_relaxed);
       return;
     }
-    // A wrong guess, or a cell count to report: the one-thread scan of
-    // this slice, from the true start, settles it.
-    const SliceScan again = scanSlice(b, n, at, slice.End, sheet.Columns, sheet);
+    if (fits) {
+      sheet_.append(g.Index);
+      g.Index = LineIndex();
+      ++(g.FromState ? counts_.FromState : counts_.Guessed);
+      if (sheet_.Columns == 0) sheet_.Columns = g.Scan.Columns;
+      at_ = {g.Scan.Next.At, at_.Physical + (g.Scan.Next.Physical - 1)};
+      return;
+    }
+    // A cell count to report, or bytes that changed under the read: the
+    // one-thread scan of this slice, from the file's next line, settles it.
+    const SliceScan again = scanSlice(b_, n_, at_, slice.End, sheet_.Columns, sheet_);
+    ++counts_.Again;
     if (again.WrongCount) {
-      wrong_count = WrongCellCount{*again.WrongCount, again.WrongCells, again.Columns};
-      stop.store(true, std::memory_order_relaxed);
+      wrong_ = WrongCellCount{*again.WrongCount, again.WrongCells, again.Columns};
+      stop_.store(true, std::memory_order_relaxed);
       return;
     }
-    sheet.Columns = again.Columns;
-    at = again.Next;
-  };
-  base::RunTasksInOrder(slices.size(), threads, scanGuess, stitch);
+    sheet_.Columns = again.Columns;
+    at_ = again.Next;
+  }
+
+  Sheet& sheet_;
+  const char* const b_;
+  const std::size_t n_;
+  const unsigned threads_;
+  const std::vector<base::Slice>& slices_;
+  std::vector<SliceLines> lines_;
+  std::vector<quotes::State> states_;  // at the start of each slice, once known
+  ScanPoint at_;                       // where the file's next line begins
+  std::optional<WrongCellCount> wrong_;
+  std::size_t resume_ = SIZE_MAX;  // the slice of the first wrong guess
+  std::atomic<bool> stop_{false};  // set when the workers' results are no longer wanted
+  SliceCounts counts_;
+};
+
+base::Result<Sheet> readSliced(Sheet sheet, unsigned threads, const std::vector<base::Slice>& slices,
+                               WrongCellCount* wrong, SliceCounts* counts = nullptr) {
+  SlicedRead read(sheet, threads, slices);
+  const std::optional<WrongCellCount> wrong_count = read.run();
+  if (counts) *counts = read.counts();
   if (wrong_count) {
     if (wrong) *wrong = *wrong_count;
     return {Sheet(), wrongCountError(wrong_count->Line)};
@@ -378,36 +489,67 @@ base::Result<Sheet> readSliced(Sheet sheet, unsigned threads, const std::vector<
 
 base::Result<Sheet> readSheet(Bytes bytes) { return readSheet(std::move(bytes), 1, 0); }
 
-base::Result<Sheet> readSheet(Bytes bytes, unsigned threads, std::size_t min_slice, WrongCellCount* wrong) {
+namespace {
+
+// A sheet of `bytes` with room for its lines, before the read.
+Sheet emptySheet(Bytes bytes) {
   Sheet sheet;
   sheet.Bytes = std::move(bytes);
-  const char* const b = sheet.Bytes.data();
   std::size_t n = sheet.Bytes.size();
   // A last line without LF drops one CR at its very end.
-  if (n > 0 && b[n - 1] == '\r') --n;
+  if (n > 0 && sheet.Bytes.data()[n - 1] == '\r') --n;
   sheet.TextSize = n;
   // Room for a line per 32 bytes, more than exports have: the index then
   // grows without copies. Pages of it that are never written take no
   // memory; a file of shorter lines grows it by doubling.
   sheet.Lines.Reserve(n / 32);
   sheet.Segments.reserve(n >> LineIndex::kSegmentBits);
+  return sheet;
+}
 
-  if (threads > 1) {
-    // Slices of at most kReadSlice, so that the stitch follows the workers
-    // closely and each one's index of lines stays small.
-    constexpr std::size_t kReadSlice = std::size_t{32} << 20;
-    const std::size_t pieces = std::max<std::size_t>(threads, n / kReadSlice);
-    const unsigned count = static_cast<unsigned>(std::min<std::size_t>(pieces, UINT_MAX));
-    const std::vector<base::Slice> slices = base::SplitRange(n, count, min_slice);
-    if (slices.size() > 1) return readSliced(std::move(sheet), threads, slices, wrong);
-  }
-  const SliceScan scan = scanSlice(b, n, {}, n, 0, sheet);
+base::Result<Sheet> readWhole(Sheet sheet, WrongCellCount* wrong) {
+  const SliceScan scan = scanSlice(sheet.Bytes.data(), sheet.TextSize, {}, sheet.TextSize, 0, sheet);
   if (scan.WrongCount) {
     if (wrong) *wrong = {*scan.WrongCount, scan.WrongCells, scan.Columns};
     return {Sheet(), wrongCountError(*scan.WrongCount)};
   }
   sheet.Columns = scan.Columns;
   return {std::move(sheet), {}};
+}
+
+}  // namespace
+
+base::Result<Sheet> readSheet(Bytes bytes, unsigned threads, std::size_t min_slice, WrongCellCount* wrong) {
+  Sheet sheet = emptySheet(std::move(bytes));
+  const std::size_t n = sheet.TextSize;
+  if (threads > 1) {
+    // Slices of at most about kReadSlice, so that the stitch follows the
+    // workers closely and each one's index of lines stays small, and a
+    // multiple of the thread count, so that the last round of slices
+    // keeps every thread busy.
+    constexpr std::size_t kReadSlice = std::size_t{32} << 20;
+    const std::size_t rounds = n / kReadSlice / threads + 1;
+    const std::size_t pieces = rounds > SIZE_MAX / threads ? SIZE_MAX : rounds * threads;
+    const unsigned count = static_cast<unsigned>(std::min<std::size_t>(pieces, UINT_MAX));
+    const std::vector<base::Slice> slices = base::SplitRange(n, count, min_slice);
+    if (slices.size() > 1) return readSliced(std::move(sheet), threads, slices, wrong);
+  }
+  return readWhole(std::move(sheet), wrong);
+}
+
+base::Result<Sheet> readSheetCut(Bytes bytes, unsigned threads, const std::vector<std::size_t>& cuts,
+                                 WrongCellCount* wrong, SliceCounts* counts) {
+  Sheet sheet = emptySheet(std::move(bytes));
+  std::vector<base::Slice> slices;
+  std::size_t begin = 0;
+  for (const std::size_t cut : cuts) {
+    if (cut <= begin || cut >= sheet.TextSize) continue;
+    slices.push_back({begin, cut});
+    begin = cut;
+  }
+  if (slices.empty()) return readWhole(std::move(sheet), wrong);
+  slices.push_back({begin, sheet.TextSize});
+  return readSliced(std::move(sheet), threads, slices, wrong, counts);
 }
 
 void dropLines(Sheet& sheet, const std::vector<std::size_t>& positions) {

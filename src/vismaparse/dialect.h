@@ -136,6 +136,25 @@ base::Result<Sheet> readSheet(Bytes bytes);
 // On the cell-count error, `wrong` (when set) receives the line and counts.
 base::Result<Sheet> readSheet(Bytes bytes, unsigned threads, std::size_t min_slice, WrongCellCount* wrong = nullptr);
 
+// How the slices of a sliced read were scanned: on the first guess (kept
+// when it proved right), from the true state found by the quote automaton,
+// or again on the calling thread, which happens only for the slice that
+// holds a cell-count error or when the bytes changed during the read.
+struct SliceCounts {
+  std::size_t Guessed = 0;
+  std::size_t FromState = 0;
+  std::size_t Again = 0;
+};
+
+// The sliced read with the cut given: slices that end at each of `cuts`
+// (ascending; those outside the text are left out) and at the end of the
+// text, scanned by up to `threads` threads (1: all on the calling thread,
+// slices still scanned and stitched one by one). The sheet and the error
+// are those of the one-thread read for every cut. `counts`, when set,
+// receives how the slices were scanned.
+base::Result<Sheet> readSheetCut(Bytes bytes, unsigned threads, const std::vector<std::size_t>& cuts,
+                                 WrongCellCount* wrong = nullptr, SliceCounts* counts = nullptr);
+
 // Takes the lines at `positions` (ascending, each < Lines.size()) out of
 // the index: they take no position, as empty lines take none. Their bytes
 // stay, so physical line numbers still count them, and the cells of the

@@ -26,8 +26,8 @@ struct RefusedLine {
 };
 
 // The least bytes per thread of a read on several threads, by default:
-// threads pay from about 20 MB, and each one that starts costs an
-// allocator arena of address space.
+// below that, starting a thread costs more than it gains, and each one
+// that starts costs an allocator arena of address space.
 inline constexpr std::size_t kMinReadSlice = std::size_t{16} << 20;
 
 struct LoadOptions {

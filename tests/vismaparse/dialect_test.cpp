@@ -277,6 +277,76 @@ TEST_P(ReadSheet, SlicedReadLikeOneThread) {
   }
 }
 
+// The sliced read at a given cut against the one-thread read.
+void expectCutReadLikeOneThread(const std::string& s, unsigned threads, const std::vector<std::size_t>& cuts) {
+  auto one = readSheet(bufferOf(s));
+  WrongCellCount one_wrong;
+  EXPECT_EQ(readSheet(bufferOf(s), 1, 0, &one_wrong).ok(), one.ok());
+  WrongCellCount wrong;
+  SliceCounts counts;
+  auto sliced = readSheetCut(bufferOf(s), threads, cuts, &wrong, &counts);
+  const std::string context =
+      testing::PrintToString(s) + " threads " + std::to_string(threads) + " cuts " + testing::PrintToString(cuts);
+  ASSERT_EQ(sliced.ok(), one.ok()) << context;
+  // Every slice is scanned once, on its guess or from its true state; only
+  // the slice that holds the cell-count error is scanned again.
+  ASSERT_EQ(counts.Again, one.ok() ? 0U : 1U) << context;
+  if (!one.ok()) {
+    ASSERT_EQ(sliced.Error->Message, one.Error->Message) << context;
+    ASSERT_EQ(wrong, one_wrong) << context;
+    return;
+  }
+  ASSERT_EQ(sliced.Value.Columns, one.Value.Columns) << context;
+  ASSERT_EQ(sliced.Value.Segments, one.Value.Segments) << context;
+  ASSERT_EQ(std::vector<uint32_t>(sliced.Value.Lines.data(), sliced.Value.Lines.data() + sliced.Value.Lines.size()),
+            std::vector<uint32_t>(one.Value.Lines.data(), one.Value.Lines.data() + one.Value.Lines.size()))
+      << context;
+}
+
+// Texts where guessing that a line starts after a slice's first LF goes
+// wrong in every way, read at every cut into two slices and even cuts into
+// up to seven slices on 1, 2, 3 and 7 threads, and at every pair of cuts:
+// the lines, the cell count, and the error with its line and counts are
+// those of the one-thread read.
+TEST_P(ReadSheet, SlicedReadLikeOneThreadAtEveryCut) {
+  const std::string cases[] = {
+      // Quoted line breaks at slice edges, the lines inside quotes having
+      // the file's cell count, so a wrong guess reads on without a fault.
+      "a;b\n\"x;y\nc;d\ne;f\";g\nh;i\n\"j\nk;l\nm\";n\n",
+      // Doubled quotes, which a cut may split.
+      "a;\"\"\"\"\nb;\"x\"\"\ny\"\"\";c\n\"\"\"\";\"\"\n",
+      // A lone quote as text, and quotes inside plain cells.
+      "a;\"b\"c\nd;e\"\nf;\"g\" h\ni\";j\n",
+      // CR LF that a cut splits, after a closing quote and inside quotes.
+      "a;\"b\"\r\nc;\"d\r\ne\"\r\n\"f\"\r;\"g\"\r\n",
+      // A quoted cell that never closes.
+      "a;b\nc;\"d\ne;f\ng;h\n",
+      // The wrong cell count in the first, a middle and the last slice.
+      "a;b;c\nd;e\nf;g\nh;i\nj;k\nl;m\n",
+      "a;b\nc;d\ne;f\n\"g\nh\";i;j\nk;l\nm;n\n",
+      "a;b\n\"c\nd;e\";f\ng;h\ni;j\nk;l\nm\n",
+      // Empty lines, and a cut that falls among them.
+      "\n\na;\"\n\n\"\n\n\nb;c\n\r\n\"\n\";d",
+  };
+  const unsigned threads[] = {1, 2, 3, 7};
+  for (const std::string& s : cases) {
+    for (const unsigned t : threads) {
+      for (std::size_t c1 = 1; c1 < s.size(); ++c1) {
+        expectCutReadLikeOneThread(s, t, {c1});
+        // Pairs of cuts on the calling thread alone: the same steps, without
+        // starting threads for every one of them.
+        if (t != 1) continue;
+        for (std::size_t c2 = c1 + 1; c2 < s.size(); ++c2) expectCutReadLikeOneThread(s, t, {c1, c2});
+      }
+      for (std::size_t parts = 3; parts <= 7; ++parts) {
+        std::vector<std::size_t> cuts;
+        for (std::size_t k = 1; k < parts; ++k) cuts.push_back(k * s.size() / parts);
+        expectCutReadLikeOneThread(s, t, cuts);
+      }
+    }
+  }
+}
+
 TEST_P(ReadSheet, SlicedReadOfRandomTexts) {
   std::mt19937 rng(20261224);
   const std::string_view alphabets[] = {"ab;;\"\"\n\n\r"sv, "aaaab;;;\n\n\r\""sv, "a;\"\n"sv};
