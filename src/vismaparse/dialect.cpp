@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -347,9 +349,39 @@ class SlicedRead {
   // The cell-count error, if the read ended on one; the sheet holds the
   // lines otherwise.
   std::optional<WrongCellCount> run() {
-    base::RunTasksInOrder(
-        slices_.size(), threads_, [this](std::size_t k) { guess(k); }, [this](std::size_t k) { stitch(k, true); });
-    if (!wrong_ && resume_ < slices_.size()) fromTrueStates(resume_);
+    // One run of tasks for both tries, so that threads start once: tasks
+    // [0, m) are the guesses, tasks [m, 2m) the scans from true states,
+    // which wait until the stitch of the guesses has found the states
+    // (or that none are wanted). They wait on no task of their own kind,
+    // and the guesses, handed out before them, wait on nothing, so the
+    // stitch always gets there.
+    const std::size_t m = slices_.size();
+    auto task = [this, m](std::size_t i) {
+      try {
+        if (i < m) {
+          guess(i);
+        } else if (statesFound()) {
+          scanFromState(i - m);
+        }
+      } catch (...) {
+        release();
+        throw;
+      }
+    };
+    auto consume = [this, m](std::size_t i) {
+      try {
+        if (i < m) {
+          stitch(i, true);
+          if (i + 1 == m) findStates();
+        } else if (i - m >= resume_) {
+          stitch(i - m, false);
+        }
+      } catch (...) {
+        release();
+        throw;
+      }
+    };
+    base::RunTasksInOrder(2 * m, static_cast<unsigned>(std::min<std::size_t>(threads_, m)), task, consume);
     return wrong_;
   }
 
@@ -375,38 +407,53 @@ class SlicedRead {
     g.CutShort = bound < n_ && g.Scan.Next.At >= bound;
   }
 
-  // The slices from `first` on, whose line `at_` starts in, each scanned
-  // once from its true state.
-  void fromTrueStates(std::size_t first) {
-    stop_.store(false, std::memory_order_relaxed);
-    const std::size_t count = slices_.size() - first;
-    // The state at the start of every slice after `first`: the slices'
-    // maps, composed from the line start at at_ on.
-    std::vector<quotes::StateMap> maps(count - 1);
-    // Threads for the maps only where they pay: a map costs a memchr over
-    // its bytes and a few steps per quote, less than starting a thread
-    // for a few megabytes.
-    constexpr std::size_t kMapsOnThreads = std::size_t{4} << 20;
-    const unsigned map_threads = slices_.back().End - slices_[first].Begin < kMapsOnThreads ? 1 : threads_;
-    base::RunTasks(maps.size(), map_threads, [&](std::size_t i) {
-      const std::size_t k = first + i;
-      maps[i] = quotes::mapOf(b_, begin(k, first), slices_[k].End);
-    });
-    states_[first] = quotes::State::kLineStart;
-    for (std::size_t i = 0; i < maps.size(); ++i) states_[first + i + 1] = maps[i](states_[first + i]);
-    base::RunTasksInOrder(
-        count, threads_, [&](std::size_t i) { scanFromState(first + i, first); },
-        [&](std::size_t i) { stitch(first + i, false); });
+  // The state at the start of every slice after the first wrong guess:
+  // the slices' maps, composed from the line start at at_ on. Then lets
+  // the scans from true states go.
+  void findStates() {
+    if (!wrong_ && resume_ < slices_.size()) {
+      const std::size_t first = resume_;
+      std::vector<quotes::StateMap> maps(slices_.size() - first - 1);
+      // Threads for the maps only where they pay: a map costs a memchr
+      // over its bytes and a few steps per quote, less than starting a
+      // thread for a few megabytes.
+      constexpr std::size_t kMapsOnThreads = std::size_t{4} << 20;
+      const unsigned map_threads = slices_.back().End - slices_[first].Begin < kMapsOnThreads ? 1 : threads_;
+      base::RunTasks(maps.size(), map_threads, [&](std::size_t i) {
+        const std::size_t k = first + i;
+        maps[i] = quotes::mapOf(b_, begin(k), slices_[k].End);
+      });
+      states_[first] = quotes::State::kLineStart;
+      for (std::size_t i = 0; i < maps.size(); ++i) states_[first + i + 1] = maps[i](states_[first + i]);
+      stop_.store(false, std::memory_order_relaxed);
+      std::lock_guard lock(mutex_);
+      from_states_ = true;
+    }
+    release();
+  }
+
+  // Lets the scans from true states go, wanted or not.
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    released_cv_.notify_all();
+  }
+
+  // Waits for findStates; whether the scans from true states are wanted.
+  bool statesFound() {
+    std::unique_lock lock(mutex_);
+    released_cv_.wait(lock, [this] { return released_; });
+    return from_states_;
   }
 
   // Where slice k's state is known: at_ for the slice where the true scan
   // resumes, the slice's own start after it.
-  std::size_t begin(std::size_t k, std::size_t first) const { return k == first ? at_.At : slices_[k].Begin; }
+  std::size_t begin(std::size_t k) const { return k == resume_ ? at_.At : slices_[k].Begin; }
 
-  void scanFromState(std::size_t k, std::size_t first) {
-    if (stop_.load(std::memory_order_relaxed)) return;
+  void scanFromState(std::size_t k) {
+    if (k < resume_ || stop_.load(std::memory_order_relaxed)) return;
     const base::Slice slice = slices_[k];
-    const std::size_t start = quotes::nextLineStart(b_, begin(k, first), slice.End, states_[k]);
+    const std::size_t start = quotes::nextLineStart(b_, begin(k), slice.End, states_[k]);
     SliceLines& g = lines_[k];
     if (g.Scanned && g.Start == start && !g.CutShort && !g.Scan.WrongCount) return;  // the guess was right
     g.Index.Lines.Resize(0);
@@ -470,6 +517,10 @@ class SlicedRead {
   std::optional<WrongCellCount> wrong_;
   std::size_t resume_ = SIZE_MAX;  // the slice of the first wrong guess
   std::atomic<bool> stop_{false};  // set when the workers' results are no longer wanted
+  std::mutex mutex_;
+  std::condition_variable released_cv_;
+  bool released_ = false;     // findStates has run, or a task failed
+  bool from_states_ = false;  // the scans from true states are wanted
   SliceCounts counts_;
 };
 
