@@ -7,11 +7,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/parallel.h"
 #include "cmd/print.h"
 #include "ledger/ledger.h"
 #include "logging/logging.h"
+#include "process/group.h"
 #include "process/process.h"
 #include "process/unit_key.h"
 #include "text/quote.h"
@@ -21,12 +23,17 @@ namespace cmd {
 namespace {
 
 // Below these sizes the threads cost more than they save: a slice of a
-// block's lines (a thread starts in tens of microseconds, a slice of 4096
-// lines takes about a millisecond to build; the 10 MB export's outlay
-// block of 8400 lines is built faster in two slices than in one), and the
-// selected lines whose units are netted on several threads.
+// block's lines, and the selected lines whose units are grouped and netted
+// on several threads. A thread starts in tens of microseconds, so a slice
+// is worth one once its lines take a good deal longer than that.
 constexpr std::size_t kMinSliceLines = std::size_t{1} << 12;
 constexpr std::size_t kMinParallelLines = std::size_t{1} << 16;
+
+// Units netted at once hold their temporaries at once. Beyond the largest
+// unit, which one thread nets as well, the units in flight hold at most
+// this share of the selected lines, so that threads add to the memory a
+// small part of what the lines take.
+constexpr std::size_t kNettingShare = 16;
 
 // A unit as a person reads it: lower-cased by the unit-key rule, without
 // spaces at either end.
@@ -37,22 +44,66 @@ std::string looseUnit(std::string_view unit) {
   return key.substr(first, key.find_last_not_of(' ') - first + 1);
 }
 
-// The unit keys of `blocks` that `value` names loosely (looseUnit), in
-// ascending byte order joined by ','; empty when there is none.
-std::string nearUnits(const std::vector<std::map<std::string, types::LedgerAccount>>& blocks, std::string_view value) {
-  const std::string loose = looseUnit(value);
-  std::set<std::string_view> near;
-  for (const auto& unitsOf : blocks) {
-    for (const auto& entry : unitsOf) {
-      if (looseUnit(entry.first) == loose) near.insert(entry.first);
-    }
+// The unit keys of `blocks` by their loose form (looseUnit), each set in
+// ascending byte order: made once, however many values are not found.
+std::map<std::string, std::set<std::string_view>> looseKeys(const std::vector<process::UnitGroups>& blocks) {
+  std::map<std::string, std::set<std::string_view>> out;
+  for (const process::UnitGroups& unitsOf : blocks) {
+    for (std::size_t u = 0; u < unitsOf.size(); ++u) out[looseUnit(unitsOf.key(u))].insert(unitsOf.key(u));
   }
+  return out;
+}
+
+// The unit keys that `value` names loosely, joined by ','; empty when
+// there is none.
+std::string nearUnits(const std::map<std::string, std::set<std::string_view>>& loose, std::string_view value) {
+  const auto near = loose.find(looseUnit(value));
   std::string out;
-  for (const std::string_view key : near) {
+  if (near == loose.end()) return out;
+  for (const std::string_view key : near->second) {
     if (!out.empty()) out += ',';
     out += key;
   }
   return out;
+}
+
+bool hasUnit(const process::UnitGroups& unitsOf, std::string_view key) {
+  std::size_t lo = 0;
+  std::size_t hi = unitsOf.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (unitsOf.key(mid) < key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < unitsOf.size() && unitsOf.key(lo) == key;
+}
+
+// A unit the report takes up: its block and its number there.
+struct Reported {
+  const process::UnitGroups* Block;
+  std::size_t Unit;
+  std::size_t lines() const { return Block->Begin[Unit + 1] - Block->Begin[Unit]; }
+};
+
+// The units cut, in report order, into batches netted one after another,
+// each on the threads at once: a batch holds units of at most `most`
+// lines together, or a single larger unit. Returns where each batch ends.
+std::vector<std::size_t> nettingBatches(const std::vector<Reported>& reported, std::size_t most) {
+  std::vector<std::size_t> ends;
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < reported.size(); ++i) {
+    const std::size_t n = reported[i].lines();
+    if (i != 0 && lines + n > most) {
+      ends.push_back(i);
+      lines = 0;
+    }
+    lines += n;
+  }
+  if (!reported.empty()) ends.push_back(reported.size());
+  return ends;
 }
 
 }  // namespace
@@ -170,21 +221,29 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   const unsigned threads = selected_lines >= parallelism.MinParallelLines ? parallelism.Threads : 1;
 
   // Units come in ascending byte order of their key. The accounts are not
-  // looked at again, so their lines move into the units instead of being
-  // copied.
-  std::vector<std::map<std::string, types::LedgerAccount>> blocks(selected.size());
-  base::RunTasks(selected.size(), threads,
-                 [&](std::size_t b) { blocks[b] = process::PerOrgUnit(std::move(*selected[b])); });
+  // looked at again, so their lines are let go of once grouped.
+  std::vector<process::UnitGroups> blocks(selected.size());
+  const process::GroupThreads grouping{threads, parallelism.MinSliceLines};
+  for (std::size_t b = 0; b < selected.size(); ++b) {
+    blocks[b] = process::GroupByUnit(*selected[b], grouping);
+    std::vector<types::LedgerAccountRow>().swap(selected[b]->Rows);
+  }
   if (blocks.empty()) {
     logging::Warn("account not in export", {{"account", account_text}});
   } else {
     std::set<std::string_view> told;  // a value given twice is told once
+    std::map<std::string, std::set<std::string_view>> loose;
+    bool looseMade = false;
     for (const std::string& u : units) {
       if (!told.insert(u).second) continue;
       const bool found =
-          std::any_of(blocks.begin(), blocks.end(), [&](const auto& unitsOf) { return unitsOf.count(u) != 0; });
+          std::any_of(blocks.begin(), blocks.end(), [&](const auto& unitsOf) { return hasUnit(unitsOf, u); });
       if (found) continue;
-      const std::string near = nearUnits(blocks, u);
+      if (!looseMade) {
+        loose = looseKeys(blocks);
+        looseMade = true;
+      }
+      const std::string near = nearUnits(loose, u);
       if (near.empty()) {
         logging::Warn("unit not in account", {{"unit", u}, {"account", account_text}});
       } else {
@@ -195,27 +254,32 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
 
   // The units to report, in the report's order: block by block, each in
   // ascending key order.
-  std::vector<std::pair<const std::string*, types::LedgerAccount*>> reported;
+  std::vector<Reported> reported;
   // The values looked up by key, so that many values on many units cost
   // no more than one look-up per unit.
   const std::set<std::string_view> wanted(units.begin(), units.end());
-  for (auto& unitsOf : blocks) {
-    for (auto& [unit, perUnit] : unitsOf) {
-      if (!wanted.empty() && wanted.count(unit) == 0) continue;
-      reported.emplace_back(&unit, &perUnit);
+  std::size_t largest = 0;
+  for (const process::UnitGroups& unitsOf : blocks) {
+    for (std::size_t u = 0; u < unitsOf.size(); ++u) {
+      if (!wanted.empty() && wanted.count(unitsOf.key(u)) == 0) continue;
+      reported.push_back({&unitsOf, u});
+      largest = std::max(largest, reported.back().lines());
     }
   }
 
   // Every unit is netted, on the threads, before anything is printed, and
   // printing takes no memory beyond a buffer made first: a run that runs
-  // out of memory writes nothing to `out`.
+  // out of memory writes nothing to `out`. The batches are fixed by the
+  // units alone, so a run takes the same memory every time.
   std::vector<process::Validation> netted(reported.size());
-  base::RunTasks(reported.size(), threads, [&](std::size_t i) {
-    types::LedgerAccount& perUnit = *reported[i].second;
-    netted[i] = process::ValidateOutlays(perUnit);
-    // The unit's lines are not needed again.
-    std::vector<types::LedgerAccountRow>().swap(perUnit.Rows);
-  });
+  std::size_t first = 0;
+  for (const std::size_t end : nettingBatches(reported, largest + selected_lines / kNettingShare)) {
+    base::RunTasks(end - first, threads, [&](std::size_t i) {
+      const Reported& unit = reported[first + i];
+      netted[first + i] = process::ValidateOutlays(unit.Block->rows(unit.Unit));
+    });
+    first = end;
+  }
 
   // `out` is buffered by the caller, so a long report costs few system
   // calls. The write's result is not looked at.
@@ -227,9 +291,10 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   std::string buffer = UnitBlockBuffer();
   for (std::size_t i = 0; i < reported.size(); ++i) {
     const process::Validation v = std::move(netted[i]);
-    if (observer) observer(*reported[i].first, v.Faults);
+    const std::string_view key = reported[i].Block->key(reported[i].Unit);
+    if (observer) observer(key, v.Faults);
     if (v.Ok) continue;
-    WriteUnitBlock(*reported[i].first, v.Faults, buffer, write);
+    WriteUnitBlock(key, v.Faults, buffer, write);
   }
   return std::nullopt;
 }

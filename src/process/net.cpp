@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <numeric>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,7 +180,7 @@ void netting(const Lines& lines, Table& table, Namings& namings) {
 // left, in that order, with the verifications (`verificationOf` an entry)
 // whose lines named it, in netting order.
 template <class VerificationOf>
-Validation collect(const std::vector<LedgerAccountRow>& rows, const Table& table, const std::vector<Naming>& namings,
+Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, const std::vector<Naming>& namings,
                    const std::vector<uint32_t>& order, VerificationOf verificationOf);
 
 // The lines of an account, in processing order, read into Lines: their
@@ -190,14 +191,14 @@ class PackedKeys;
 class TextKeys;
 
 template <class Keys>
-Validation validate(const types::LedgerAccount& account) {
-  const Keys keys(account.Rows);
+Validation validate(std::span<const LedgerAccountRow> rows) {
+  const Keys keys(rows);
   Table table(keys.entries());
   Namings namings(keys.entries());
   totals(keys.lines(), table);
   netting(keys.lines(), table, namings);
-  return collect(account.Rows, table, namings.all(), keys.verificationOrder(account.Rows, table),
-                 [&](uint32_t e) { return keys.verificationOf(e, account.Rows, table); });
+  return collect(rows, table, namings.all(), keys.verificationOrder(rows, table),
+                 [&](uint32_t e) { return keys.verificationOf(e, rows, table); });
 }
 
 // ---------------------------------------------------------------------------
@@ -247,7 +248,7 @@ void append(Lines& lines, uint32_t own, const LedgerAccountRow& row, uint32_t po
 
 // Room for the lines, and for as many reference runs as there are runs of
 // one verification in the descriptions.
-void reserve(Lines& lines, const std::vector<LedgerAccountRow>& rows) {
+void reserve(Lines& lines, std::span<const LedgerAccountRow> rows) {
   std::size_t refs = 0;
   for (const LedgerAccountRow& row : rows) {
     const auto names = row.LinkedVerifications();
@@ -267,29 +268,29 @@ void reserve(Lines& lines, const std::vector<LedgerAccountRow>& rows) {
 // reference finds its entry by a search of the sorted keys.
 class PackedKeys {
  public:
-  static bool fit(const std::vector<LedgerAccountRow>& rows) {
+  static bool fit(std::span<const LedgerAccountRow> rows) {
     return std::all_of(rows.begin(), rows.end(), [](const LedgerAccountRow& r) { return PacksAsIs(r.Verification); });
   }
 
-  explicit PackedKeys(const std::vector<LedgerAccountRow>& rows) : PackedKeys(rows, sortedKeys(rows)) {}
+  explicit PackedKeys(std::span<const LedgerAccountRow> rows) : PackedKeys(rows, sortedKeys(rows)) {}
 
   const Lines& lines() const { return lines_; }
   std::size_t entries() const { return index_.keys().size(); }
 
-  std::vector<uint32_t> verificationOrder(const std::vector<LedgerAccountRow>&, const Table&) const {
+  std::vector<uint32_t> verificationOrder(std::span<const LedgerAccountRow>, const Table&) const {
     std::vector<uint32_t> order(entries());
     std::iota(order.begin(), order.end(), 0);
     return order;
   }
 
   // The key is the verification, one to one.
-  Verification verificationOf(uint32_t e, const std::vector<LedgerAccountRow>&, const Table&) const {
+  Verification verificationOf(uint32_t e, std::span<const LedgerAccountRow>, const Table&) const {
     return Unpack(index_.keys()[e]);
   }
 
  private:
   // The line positions ascending by key.
-  static std::vector<KeyedPosition> sortedKeys(const std::vector<LedgerAccountRow>& rows) {
+  static std::vector<KeyedPosition> sortedKeys(std::span<const LedgerAccountRow> rows) {
     std::vector<KeyedPosition> sorted;
     sorted.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) sorted.push_back({Pack(rows[i].Verification), index32(i)});
@@ -306,7 +307,7 @@ class PackedKeys {
     return keys;
   }
 
-  PackedKeys(const std::vector<LedgerAccountRow>& rows, const std::vector<KeyedPosition>& sorted)
+  PackedKeys(std::span<const LedgerAccountRow> rows, const std::vector<KeyedPosition>& sorted)
       : index_(uniqueKeys(sorted)) {
     reserve(lines_, rows);
     auto entry = static_cast<uint32_t>(entries());
@@ -334,7 +335,7 @@ class PackedKeys {
 // carry when netting has ended.
 class TextKeys {
  public:
-  explicit TextKeys(const std::vector<LedgerAccountRow>& rows) {
+  explicit TextKeys(std::span<const LedgerAccountRow> rows) {
     std::vector<KeyText> texts;
     texts.reserve(rows.size());
     for (const LedgerAccountRow& row : rows) texts.emplace_back(row.Verification);
@@ -358,7 +359,7 @@ class TextKeys {
   std::size_t entries() const { return keys_.size(); }
 
   // Two entries never carry the same verification: it has one text.
-  std::vector<uint32_t> verificationOrder(const std::vector<LedgerAccountRow>& rows, const Table& table) const {
+  std::vector<uint32_t> verificationOrder(std::span<const LedgerAccountRow> rows, const Table& table) const {
     std::vector<uint32_t> order(keys_.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
@@ -367,7 +368,7 @@ class TextKeys {
     return order;
   }
 
-  Verification verificationOf(uint32_t e, const std::vector<LedgerAccountRow>& rows, const Table& table) const {
+  Verification verificationOf(uint32_t e, std::span<const LedgerAccountRow> rows, const Table& table) const {
     return rows[table.Line[e]].Verification;
   }
 
@@ -382,7 +383,7 @@ class TextKeys {
 };
 
 template <class VerificationOf>
-Validation collect(const std::vector<LedgerAccountRow>& rows, const Table& table, const std::vector<Naming>& namings,
+Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, const std::vector<Naming>& namings,
                    const std::vector<uint32_t>& order, VerificationOf verificationOf) {
   // The faults in order, and each entry's fault number.
   std::vector<uint32_t> faults;
@@ -437,9 +438,11 @@ Validation collect(const std::vector<LedgerAccountRow>& rows, const Table& table
 
 }  // namespace
 
-Validation ValidateOutlays(const types::LedgerAccount& account) {
-  if (PackedKeys::fit(account.Rows)) return validate<PackedKeys>(account);
-  return validate<TextKeys>(account);
+Validation ValidateOutlays(std::span<const LedgerAccountRow> rows) {
+  if (PackedKeys::fit(rows)) return validate<PackedKeys>(rows);
+  return validate<TextKeys>(rows);
 }
+
+Validation ValidateOutlays(const types::LedgerAccount& account) { return ValidateOutlays(account.Rows); }
 
 }  // namespace process

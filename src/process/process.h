@@ -109,6 +109,8 @@ std::map<std::string, types::LedgerAccount> PerOrgUnit(types::LedgerAccount&& ac
 // Nets every line that names verifications against them and returns what is
 // left unsettled. The account is not changed.
 Validation ValidateOutlays(const types::LedgerAccount& account);
+// The same for the lines of one account (a unit of GroupByUnit, say).
+Validation ValidateOutlays(std::span<const types::LedgerAccountRow> rows);
 
 }  // namespace process
 
