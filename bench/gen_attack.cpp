@@ -350,6 +350,24 @@ void unitHash(Out& out, uint64_t size, Rng& rng) {
   f.End();
 }
 
+// One outlay per unit, each unit a short distinct text: the lines are as
+// short as an export writes them, so what a unit costs beyond its line
+// shows against the file's size.
+void manyUnits(Out& out, uint64_t size, Rng&) {
+  Frame f(out, 0);
+  f.Begin();
+  std::string text;
+  for (uint64_t i = 0; out.Written() + f.EndBytes() < size; ++i) {
+    text.clear();
+    for (uint64_t n = i;; n /= 26) {
+      text.push_back(static_cast<char>('a' + n % 26));
+      if (n < 26) break;
+    }
+    f.Row('A', i + 1, "Taxi", text, "", "100,00");
+  }
+  f.End();
+}
+
 // Every line of the file is one cell: no separator anywhere. Account lines
 // of the outlay account, each followed by lines of one empty quoted cell
 // (not account lines, and too short to be transaction lines).
@@ -464,6 +482,7 @@ const Attack kAttacks[] = {
     {"verification-refs", "one line naming distinct references, all in one slot of splitmix64 placement",
      verificationRefs},
     {"unit-hash", "one outlay per distinct unit text, all texts of one std::hash<std::string> value", unitHash},
+    {"many-units", "one outlay per unit, each unit a short distinct text", manyUnits},
     {"one-cell-lines", "every line a single cell: no separator in the file", oneCellLines},
     {"quoted-breaks", "one description: a quoted cell of short lines without a separator", quotedDescriptionBreaks},
     {"title-breaks", "a title line before the heading: a quoted cell of short lines without a separator", titleBreaks},

@@ -37,13 +37,13 @@ std::string UnitBlockBuffer() {
   return buffer;
 }
 
-void WriteUnitBlock(std::string_view unit, const std::vector<process::FaultyOutlay>& faults,
+void WriteUnitBlock(std::string_view unit, std::span<const process::FaultyOutlay> faults,
                     const std::function<void(std::string_view)>& write) {
   std::string buffer = UnitBlockBuffer();
   WriteUnitBlock(unit, faults, buffer, write);
 }
 
-void WriteUnitBlock(std::string_view unit, const std::vector<process::FaultyOutlay>& faults, std::string& out,
+void WriteUnitBlock(std::string_view unit, std::span<const process::FaultyOutlay> faults, std::string& out,
                     const std::function<void(std::string_view)>& write) {
   out.clear();
   auto flush = [&] {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,7 @@ void AppendAmount(std::string& out, int64_t hundredths);
 // either side, its contributors when there are any and an empty line; one
 // more empty line ends the block. It goes to `write` in pieces of some
 // tens of kilobytes, so a huge description or list is never copied whole.
-void WriteUnitBlock(std::string_view unit, const std::vector<process::FaultyOutlay>& faults,
+void WriteUnitBlock(std::string_view unit, std::span<const process::FaultyOutlay> faults,
                     const std::function<void(std::string_view)>& write);
 
 // Room for the pieces of WriteUnitBlock. Writing blocks through a buffer
@@ -31,7 +32,7 @@ std::string UnitBlockBuffer();
 
 // WriteUnitBlock assembling its pieces in `buffer`, made by
 // UnitBlockBuffer; what it holds before is lost.
-void WriteUnitBlock(std::string_view unit, const std::vector<process::FaultyOutlay>& faults, std::string& buffer,
+void WriteUnitBlock(std::string_view unit, std::span<const process::FaultyOutlay> faults, std::string& buffer,
                     const std::function<void(std::string_view)>& write);
 
 // The same block appended to `out`.

@@ -1,10 +1,16 @@
 #include "cmd/report.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +37,27 @@ constexpr std::size_t kMinParallelLines = std::size_t{1} << 16;
 
 // Units netted at once hold their temporaries at once. Beyond the largest
 // unit, which one thread nets as well, the units in flight hold at most
-// this share of the selected lines, so that threads add to the memory a
-// small part of what the lines take.
-constexpr std::size_t kNettingShare = 16;
+// this share of the export's size, so that threads add to the memory a
+// small part of what one thread takes for the same export.
+constexpr uint64_t kNettingShare = 12;
+// What an export line is taken to hold when the export's size is not known
+// (a pipe): a short line, so that the share is not overrated.
+constexpr uint64_t kShortLineBytes = 64;
+
+// The size of the export at `path` ("-": standard input) if it is a
+// regular file.
+std::optional<uint64_t> exportBytes(const std::string& path) {
+  struct stat st {};
+  const int rc = path == "-" ? fstat(STDIN_FILENO, &st) : stat(path.c_str(), &st);
+  if (rc != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+// The lines whose temporaries fit in the share of the export's size.
+std::size_t nettingShareLines(const std::string& path, std::size_t selectedLines) {
+  const uint64_t bytes = exportBytes(path).value_or(uint64_t{selectedLines} * kShortLineBytes);
+  return static_cast<std::size_t>(bytes / kNettingShare / process::kNettingBytesPerLine);
+}
 
 // A unit as a person reads it: lower-cased by the unit-key rule, without
 // spaces at either end.
@@ -105,6 +129,57 @@ std::vector<std::size_t> nettingBatches(const std::vector<Reported>& reported, s
   if (!reported.empty()) ends.push_back(reported.size());
   return ends;
 }
+
+// The faults of the netted units in report order, those of one batch held
+// in one pair of arrays, so that a unit costs an offset however few
+// faults it has.
+class NettedUnits {
+ public:
+  // Takes over the results of a batch's units, in report order.
+  void addBatch(std::vector<process::Validation>& results) {
+    Batch& batch = batches_.emplace_back();
+    batch.FirstUnit = ends_.size();
+    std::size_t faults = 0;
+    std::size_t runs = 0;
+    for (const process::Validation& v : results) {
+      faults += v.Faults.size();
+      runs += v.Runs.size();
+    }
+    // Held with no room to grow, so the lists' views stay where they are.
+    batch.Faults.reserve(faults);
+    batch.Runs.reserve(runs);
+    for (process::Validation& v : results) {
+      for (const process::FaultyOutlay& fault : v.Faults) {
+        const auto named = fault.ContributingVerifications.runs();
+        const std::size_t at = batch.Runs.size();
+        batch.Runs.insert(batch.Runs.end(), named.begin(), named.end());
+        batch.Faults.push_back(fault);
+        batch.Faults.back().ContributingVerifications =
+            process::Contributors(std::span<const process::ContributorRun>(batch.Runs).subspan(at, named.size()));
+      }
+      ends_.push_back(batch.Faults.size());
+      v = process::Validation();
+    }
+  }
+
+  // The faults of unit `unit`, by its place in the report.
+  std::span<const process::FaultyOutlay> faults(std::size_t unit) const {
+    const auto after = std::upper_bound(batches_.begin(), batches_.end(), unit,
+                                        [](std::size_t u, const Batch& b) { return u < b.FirstUnit; });
+    const Batch& batch = *(after - 1);
+    const std::size_t begin = unit == batch.FirstUnit ? 0 : ends_[unit - 1];
+    return std::span<const process::FaultyOutlay>(batch.Faults).subspan(begin, ends_[unit] - begin);
+  }
+
+ private:
+  struct Batch {
+    std::size_t FirstUnit = 0;
+    std::vector<process::FaultyOutlay> Faults;
+    std::vector<process::ContributorRun> Runs;
+  };
+  std::vector<Batch> batches_;
+  std::vector<std::size_t> ends_;  // per unit, where its faults end in its batch's
+};
 
 }  // namespace
 
@@ -271,15 +346,26 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   // printing takes no memory beyond a buffer made first: a run that runs
   // out of memory writes nothing to `out`. The batches are fixed by the
   // units alone, so a run takes the same memory every time.
-  std::vector<process::Validation> netted(reported.size());
+  NettedUnits netted;
+  std::vector<process::Validation> results;
   std::size_t first = 0;
-  for (const std::size_t end : nettingBatches(reported, largest + selected_lines / kNettingShare)) {
-    base::RunTasks(end - first, threads, [&](std::size_t i) {
-      const Reported& unit = reported[first + i];
-      netted[first + i] = process::ValidateOutlays(unit.Block->rows(unit.Unit));
+  for (const std::size_t end : nettingBatches(reported, largest + nettingShareLines(path, selected_lines))) {
+    results.resize(end - first);
+    // Small units go to the threads several at a time, so that handing
+    // out a task costs little beside netting it.
+    const std::vector<std::size_t> taskEnds = nettingBatches(
+        {reported.begin() + static_cast<std::ptrdiff_t>(first), reported.begin() + static_cast<std::ptrdiff_t>(end)},
+        parallelism.MinSliceLines);
+    base::RunTasks(taskEnds.size(), threads, [&](std::size_t t) {
+      for (std::size_t i = t == 0 ? 0 : taskEnds[t - 1]; i < taskEnds[t]; ++i) {
+        const Reported& unit = reported[first + i];
+        results[i] = process::ValidateOutlays(unit.Block->rows(unit.Unit));
+      }
     });
+    netted.addBatch(results);
     first = end;
   }
+  std::vector<process::Validation>().swap(results);
 
   // `out` is buffered by the caller, so a long report costs few system
   // calls. The write's result is not looked at.
@@ -290,11 +376,11 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   };
   std::string buffer = UnitBlockBuffer();
   for (std::size_t i = 0; i < reported.size(); ++i) {
-    const process::Validation v = std::move(netted[i]);
     const std::string_view key = reported[i].Block->key(reported[i].Unit);
-    if (observer) observer(key, v.Faults);
-    if (v.Ok) continue;
-    WriteUnitBlock(key, v.Faults, buffer, write);
+    const std::span<const process::FaultyOutlay> faults = netted.faults(i);
+    if (observer) observer(key, std::vector<process::FaultyOutlay>(faults.begin(), faults.end()));
+    if (faults.empty()) continue;
+    WriteUnitBlock(key, faults, buffer, write);
   }
   return std::nullopt;
 }
