@@ -30,8 +30,8 @@ namespace {
 
 // Below these sizes the threads cost more than they save: a slice of a
 // block's lines, and the selected lines whose units are grouped and netted
-// on several threads. A thread starts in tens of microseconds, so a slice
-// is worth one once its lines take a good deal longer than that.
+// on several threads. Starting a thread costs time of its own, so a slice
+// is worth one only once its lines take a good deal longer than that.
 constexpr std::size_t kMinSliceLines = std::size_t{1} << 12;
 constexpr std::size_t kMinParallelLines = std::size_t{1} << 16;
 
