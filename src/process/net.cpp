@@ -262,6 +262,32 @@ void reserve(Lines& lines, std::span<const LedgerAccountRow> rows) {
   lines.Refs.reserve(refs);
 }
 
+// Lines are read in key order, which is not the account's: each line's
+// row and texts lie somewhere else in memory. Asking for them some lines
+// ahead lets those reads overlap instead of waiting one after another;
+// the texts are asked for once the row is at hand.
+constexpr std::size_t kAhead = 16;
+
+void prefetch(const void* at) {
+#if defined(__GNUC__)
+  __builtin_prefetch(at);
+#else
+  static_cast<void>(at);
+#endif
+}
+
+void prefetchRow(const LedgerAccountRow& row) { prefetch(&row); }
+
+// A row's record ends where it points and holds its references and texts
+// before that, so the cache line before it is wanted too. Only a hint: an
+// address outside the record is never read.
+void prefetchTexts(const LedgerAccountRow& row) {
+  if (row.Texts == nullptr) return;
+  const auto at = reinterpret_cast<std::uintptr_t>(row.Texts);
+  prefetch(row.Texts);
+  prefetch(reinterpret_cast<const void*>(at - 64));
+}
+
 // Every line's verification packs as it is. The lines sort by their
 // packed key, so a verification's lines are neighbours; entries are
 // numbered by key in ascending order, which is verification order, and a
@@ -312,6 +338,8 @@ class PackedKeys {
     reserve(lines_, rows);
     auto entry = static_cast<uint32_t>(entries());
     for (std::size_t i = sorted.size(); i-- > 0;) {
+      if (i >= kAhead) prefetchRow(rows[sorted[i - kAhead].Pos]);
+      if (i >= kAhead / 2) prefetchTexts(rows[sorted[i - kAhead / 2].Pos]);
       if (i + 1 == sorted.size() || sorted[i].Key != sorted[i + 1].Key) --entry;
       append(lines_, entry, rows[sorted[i].Pos], sorted[i].Pos, [this](const Verification& ref) { return find(ref); });
     }
