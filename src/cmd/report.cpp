@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -53,10 +54,13 @@ std::optional<uint64_t> exportBytes(const std::string& path) {
   return static_cast<uint64_t>(st.st_size);
 }
 
-// The lines whose temporaries fit in the share of the export's size.
-std::size_t nettingShareLines(const std::string& path, std::size_t selectedLines) {
+// The lines a batch may hold: those of the largest unit and those whose
+// temporaries fit in the share, at most what a size_t holds.
+std::size_t batchLines(const std::string& path, std::size_t selectedLines, std::size_t largest) {
   const uint64_t bytes = exportBytes(path).value_or(uint64_t{selectedLines} * kShortLineBytes);
-  return static_cast<std::size_t>(bytes / kNettingShare / process::kNettingBytesPerLine);
+  const uint64_t share = bytes / kNettingShare / process::kNettingBytesPerLine;
+  const std::size_t room = std::numeric_limits<std::size_t>::max() - largest;
+  return largest + static_cast<std::size_t>(std::min<uint64_t>(share, room));
 }
 
 // A unit as a person reads it: lower-cased by the unit-key rule, without
@@ -115,7 +119,7 @@ struct Reported {
 // The units cut, in report order, into batches netted one after another,
 // each on the threads at once: a batch holds units of at most `most`
 // lines together, or a single larger unit. Returns where each batch ends.
-std::vector<std::size_t> nettingBatches(const std::vector<Reported>& reported, std::size_t most) {
+std::vector<std::size_t> nettingBatches(std::span<const Reported> reported, std::size_t most) {
   std::vector<std::size_t> ends;
   std::size_t lines = 0;
   for (std::size_t i = 0; i < reported.size(); ++i) {
@@ -349,7 +353,7 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   NettedUnits netted;
   std::vector<process::Validation> results;
   std::size_t first = 0;
-  for (const std::size_t end : nettingBatches(reported, largest + nettingShareLines(path, selected_lines))) {
+  for (const std::size_t end : nettingBatches(reported, batchLines(path, selected_lines, largest))) {
     results.resize(end - first);
     // Small units go to the threads several at a time, so that handing
     // out a task costs little beside netting it.
