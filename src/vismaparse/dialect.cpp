@@ -77,7 +77,7 @@ QuotedLine walkQuotedLine(const scan::Kernels& scans, const char* b, std::size_t
       std::size_t r = p + 1;
       for (;;) {
         // Runs of ordinary content up to the next quote or line end.
-        const std::size_t e = scans.FindEither(b, r, n, '"', '\n');
+        const std::size_t e = scans.ToQuoteOrLineEnd(b, r, n);
         add(b + r, e - r);
         if (e == n) {  // never closed: the cell runs to the end of the file
           emit(cell_start);
@@ -120,7 +120,7 @@ QuotedLine walkQuotedLine(const scan::Kernels& scans, const char* b, std::size_t
       continue;
     }
     // A plain cell: up to ';', the line end or the end of the file.
-    const std::size_t e = scans.FindEither(b, p, n, ';', '\n');
+    const std::size_t e = scans.ToSeparatorOrLineEnd(b, p, n);
     add(b + p, (e < n && b[e] == '\n' ? textEnd(b, p, e) : e) - p);
     emit(cell_start);
     if (e < n && b[e] == ';') {

@@ -1,8 +1,9 @@
 // The byte scans under the export dialect: finding line ends, quotes and
-// separators in a range of bytes, with one implementation per instruction
-// set behind one table of functions. They know nothing of the dialect's
-// rules (CR before LF, quoted cells, cell counts); the dialect builds on
-// them.
+// separators in a range of bytes. Each instruction set supplies only the
+// classification of 64 bytes into bit masks (classify.h); the scans are
+// written once over it (scan_body.h) and built once per instruction set,
+// behind one table of functions. They know nothing of the dialect's rules
+// (CR before LF, quoted cells, cell counts); the dialect builds on them.
 //
 // Every function reads only the bytes of the range it is given, so a
 // caller that bounds the range by a line never looks past that line.
@@ -13,9 +14,13 @@
 #include <string_view>
 #include <vector>
 
-// The vector paths: x86-64 (which always has SSE2), unless built without.
+// The vector paths: x86-64 (which always has SSE2) and arm64 (which always
+// has NEON), unless built without.
 #if defined(__x86_64__) && !defined(TALLYFOX_NO_SIMD)
 #define TALLYFOX_X86_SCANS 1
+#endif
+#if defined(__aarch64__) && !defined(TALLYFOX_NO_SIMD)
+#define TALLYFOX_NEON_SCANS 1
 #endif
 
 namespace vismaparse::scan {
@@ -33,8 +38,10 @@ struct Kernels {
   // The first position in b[p, n) that holds '\n' or '"', or n; adds the
   // ';' before it to `separators`.
   std::size_t (*ToLineEndOrQuote)(const char* b, std::size_t p, std::size_t n, std::size_t& separators);
-  // The first position in b[p, n) that holds c1 or c2, or n.
-  std::size_t (*FindEither)(const char* b, std::size_t p, std::size_t n, char c1, char c2);
+  // The first position in b[p, n) that holds '\n' or '"', or n.
+  std::size_t (*ToQuoteOrLineEnd)(const char* b, std::size_t p, std::size_t n);
+  // The first position in b[p, n) that holds '\n' or ';', or n.
+  std::size_t (*ToSeparatorOrLineEnd)(const char* b, std::size_t p, std::size_t n);
   // The ends of whole lines from b[p] (where a line starts) on, in order,
   // at most `room` of them, for as long as no '"' comes; may stop earlier
   // (near n, or at a stretch with a '"' in it). Returns how many it wrote;
@@ -47,8 +54,8 @@ struct Kernels {
 };
 
 // The implementations this build holds. The vector ones are left out on
-// other processors than x86-64 and when built with TALLYFOX_NO_SIMD.
-enum class Path { kPortable, kSse2, kAvx2 };
+// processors they do not belong to and when built with TALLYFOX_NO_SIMD.
+enum class Path { kPortable, kSse2, kAvx2, kNeon };
 
 // The scans in use: the fastest path that this build holds and the
 // processor runs, chosen on first use.
@@ -62,11 +69,16 @@ std::vector<Path> availablePaths();
 // available.
 bool usePath(Path path);
 
+// The scans of `path`, or null when it is not available; the one in use
+// stays as it is (for checks that run every path side by side).
+const Kernels* kernelsOf(Path path);
+
 // The implementations, one per file. The vector ones are null when the
 // build leaves them out; they do not ask the processor.
 const Kernels& portableKernels();
 const Kernels* sse2Kernels();
 const Kernels* avx2Kernels();
+const Kernels* neonKernels();
 
 }  // namespace vismaparse::scan
 
