@@ -1,12 +1,15 @@
 // The export dialect reader on arbitrary bytes, checked against the plain
 // reader of reference_dialect.h (cells and the exact cell-count error with
-// its physical line), against its own read in slices on several threads,
-// and for two properties of the dialect:
+// its physical line) and against its own read in slices on several
+// threads, on every scan path this machine runs; the scans themselves
+// against reference_scan.h on ranges of the input, every path against the
+// portable one; and for two properties of the dialect:
 //  - CR LF line ends read like LF ones, and a CR at the very end of the
 //    file is dropped;
 //  - quoting a cell that holds no quote, separator or line end changes
 //    nothing: the lines read back from their own text, written once with
 //    such cells bare and once with every cell quoted, are the lines again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,8 +18,11 @@
 
 #include "check.h"
 #include "models/reference_dialect.h"
+#include "models/reference_scan.h"
+#include "paths.h"
 #include "vismaparse/buffer.h"
 #include "vismaparse/dialect.h"
+#include "vismaparse/scan.h"
 
 namespace {
 
@@ -91,11 +97,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(fast.Error == ref.Error);
   FUZZ_CHECK(fast.Lines == ref.Lines);
 
-  // The read in slices of a few bytes on three threads, which cuts inside
-  // quoted cells and line ends, finds the same line starts and flags, or
-  // the same error.
+  // The scans on ranges of the input that start at its first bytes, after
+  // its first line end and halfway, and end at its end or a byte before.
   {
-    auto one = vismaparse::readSheet(vismaparse::bufferOf(input));
+    const std::size_t first_lf = input.find('\n');
+    const std::size_t starts[] = {0, 1, first_lf == std::string_view::npos ? size : first_lf + 1, size / 2};
+    for (const std::size_t p : starts) {
+      for (const std::size_t n : {size, size - std::min<std::size_t>(size, 1)}) {
+        if (p > n) continue;
+        const models::ScanAnswers want = models::ScanModel(input, p, n);
+        const models::ScanAnswers portable = models::ScanWith(vismaparse::scan::portableKernels(), input.data(), p, n);
+        FUZZ_CHECK(portable == want);
+        for (const vismaparse::scan::Path path : vismaparse::scan::availablePaths()) {
+          FUZZ_CHECK(models::ScanWith(*vismaparse::scan::kernelsOf(path), input.data(), p, n) == portable);
+        }
+      }
+    }
+  }
+
+  auto one = vismaparse::readSheet(vismaparse::bufferOf(input));
+  fuzzing::ForEveryPath([&](vismaparse::scan::Path) {
+    // Every path reads the same cells, or fails the same way.
+    FUZZ_CHECK(readFast(input) == fast);
+    // The read in slices of a few bytes on three threads, which cuts inside
+    // quoted cells and line ends, finds the same line starts and flags, or
+    // the same error, as the read on one thread of the path chosen at start.
     auto sliced = vismaparse::readSheet(vismaparse::bufferOf(input), 3, 1 + size % 13);
     FUZZ_CHECK(one.ok() == sliced.ok());
     if (one.ok()) {
@@ -106,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } else {
       FUZZ_CHECK(one.Error->Message == sliced.Error->Message);
     }
-  }
+  });
 
   // CR LF against LF, on the input without its CRs.
   std::string lf;

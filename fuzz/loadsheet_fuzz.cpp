@@ -7,7 +7,8 @@
 // on); loading only one account gives that account's blocks of the full
 // load, exactly the full load's block diagnostics, and the refused lines of
 // that account's blocks only; CR LF loads like LF; every row read has a
-// one-letter series, a present unit and no invoices.
+// one-letter series, a present unit and no invoices. The in-memory load
+// is the same on every scan path this machine runs.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 
 #include "check.h"
 #include "models/reference_load.h"
+#include "paths.h"
 #include "types/types.h"
 #include "vismaparse/buffer.h"
 #include "vismaparse/load.h"
@@ -120,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(file.Error->Message == *full.Error);
     FUZZ_CHECK(full.Org.Accounts.empty() && full.BlockErrors.empty());
   }
+
+  fuzzing::ForEveryPath([&](vismaparse::scan::Path) { FUZZ_CHECK(loadBytes(input) == full); });
 
   // The load the description gives, down to each row and diagnostic.
   const models::ReferenceLoad ref = models::ReferenceLoadBytes(input);

@@ -43,9 +43,9 @@ struct Kernels {
   // The first position in b[p, n) that holds '\n' or ';', or n.
   std::size_t (*ToSeparatorOrLineEnd)(const char* b, std::size_t p, std::size_t n);
   // The ends of whole lines from b[p] (where a line starts) on, in order,
-  // at most `room` of them, for as long as no '"' comes; may stop earlier
-  // (near n, or at a stretch with a '"' in it). Returns how many it wrote;
-  // the line after the last of them is left to the caller.
+  // at most `room` of them, up to the first line that holds a '"' or has
+  // no LF before n. Returns how many it wrote; the line after the last of
+  // them is left to the caller.
   std::size_t (*PlainLineEnds)(const char* b, std::size_t p, std::size_t n, LineEnd* out, std::size_t room);
   // Appends the cells of b[p, n) up to its first '\n', cut at every ';', to
   // `out`; the last one ends at that LF (a CR before it is kept), or at n
