@@ -13,6 +13,7 @@
 #include "vismaparse/dialect.h"
 #include "vismaparse/load.h"
 #include "vismaparse/pattern.h"
+#include "vismaparse/scan.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ BENCHMARK(BM_ReadSheetCrlf)->Unit(benchmark::kMillisecond);
 
 // Splitting every line of the export into its cells, as the rows of the
 // selected account are split.
-void BM_LineCells(benchmark::State& state) {
+void lineCellsOf(benchmark::State& state) {
   const std::string& text = bench::TenMegabyteExport();
   auto sheet = vismaparse::readSheet(vismaparse::bufferOf(text));
   const vismaparse::Lines lines(sheet.Value);
@@ -55,7 +56,28 @@ void BM_LineCells(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(lines.size()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
+void BM_LineCells(benchmark::State& state) { lineCellsOf(state); }
 BENCHMARK(BM_LineCells)->Unit(benchmark::kMillisecond);
+
+// The two above on each scan path (0 portable, 1 SSE2, 2 AVX2, 3 NEON), to
+// weigh the instruction sets against each other; a path the machine does
+// not run is skipped.
+template <void (*Run)(benchmark::State&)>
+void onPath(benchmark::State& state) {
+  if (!vismaparse::scan::usePath(static_cast<vismaparse::scan::Path>(state.range(0)))) {
+    state.SkipWithError("the path is not available here");
+    return;
+  }
+  Run(state);
+  vismaparse::scan::usePath(vismaparse::scan::availablePaths().back());
+}
+
+void readSheetOnPath(benchmark::State& state) { readSheetOf(state, bench::TenMegabyteExport()); }
+void BM_ReadSheetOnPath(benchmark::State& state) { onPath<readSheetOnPath>(state); }
+BENCHMARK(BM_ReadSheetOnPath)->ArgName("path")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_LineCellsOnPath(benchmark::State& state) { onPath<lineCellsOf>(state); }
+BENCHMARK(BM_LineCellsOnPath)->ArgName("path")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Only the first cell of every line: what every line outside the selected
 // account costs after the tokeniser (the account-line test).

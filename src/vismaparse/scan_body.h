@@ -17,20 +17,29 @@ TALLYFOX_SCAN_TARGET inline uint64_t below(int k) { return (uint64_t{1} << k) - 
 // The bits of positions [0, k], 0 <= k < 64.
 TALLYFOX_SCAN_TARGET inline uint64_t upTo(int k) { return (uint64_t{2} << k) - 1; }
 
+// b[q, n), fewer than 64 bytes and all of the range, classified from a
+// zero-filled copy, since a NUL byte is none of the four. It stays out of
+// line: inlined, the copy takes registers and a stack frame from the loops
+// over whole blocks.
+TALLYFOX_SCAN_TARGET __attribute__((noinline)) Masks shortRange(const char* b, std::size_t q, std::size_t n) {
+  alignas(kBlock) char rest[kBlock] = {};
+  std::memcpy(rest, b + q, n - q);
+  return classify(rest);
+}
+
 // b[q, q + 64) classified, or b[q, n) when fewer bytes are left, whose
 // masks then hold no bit at or past n. Reads only b[lo, n), lo <= q < n:
 // the range's last 64 bytes shifted down when the range holds 64, else a
-// zero-filled copy of the rest, since a NUL byte is none of the four. This
-// is the one place where a scan meets the end of its range.
+// copy. This is the one place where a scan meets the end of its range.
 TALLYFOX_SCAN_TARGET inline Masks blockAt(const char* b, std::size_t lo, std::size_t q, std::size_t n) {
-  if (n - q >= kBlock) return classify(b + q);
+  if (n - q >= kBlock) [[likely]] {
+    return classify(b + q);
+  }
   if (n - lo >= kBlock) {
     const std::size_t from = n - kBlock;
     return shiftedDown(classify(b + from), q - from);
   }
-  alignas(kBlock) char rest[kBlock] = {};
-  std::memcpy(rest, b + q, n - q);
-  return classify(rest);
+  return shortRange(b, q, n);
 }
 
 TALLYFOX_SCAN_TARGET inline std::size_t bitAt(std::size_t q, int j) { return q + static_cast<std::size_t>(j); }
