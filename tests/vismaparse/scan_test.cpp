@@ -100,7 +100,7 @@ TEST(Scans, EveryPathAnswersAsTheModelAroundBlockEdges) {
   const scan::Kernels& portable = scan::portableKernels();
   const std::string frame = [] {
     std::string f;
-    while (f.size() < 2 * 64) f += "\n\";\r";
+    while (f.size() < std::size_t{128}) f += "\n\";\r";  // two blocks
     return f;
   }();
   for (const std::string& text : edgeTexts()) {
