@@ -357,9 +357,8 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
     results.resize(end - first);
     // Small units go to the threads several at a time, so that handing
     // out a task costs little beside netting it.
-    const std::vector<std::size_t> taskEnds = nettingBatches(
-        {reported.begin() + static_cast<std::ptrdiff_t>(first), reported.begin() + static_cast<std::ptrdiff_t>(end)},
-        parallelism.MinSliceLines);
+    const std::vector<std::size_t> taskEnds =
+        nettingBatches(std::span<const Reported>(reported).subspan(first, end - first), parallelism.MinSliceLines);
     base::RunTasks(taskEnds.size(), threads, [&](std::size_t t) {
       for (std::size_t i = t == 0 ? 0 : taskEnds[t - 1]; i < taskEnds[t]; ++i) {
         const Reported& unit = reported[first + i];
