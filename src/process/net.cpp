@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "process/process.h"
+#include "process/scratch.h"
 #include "process/verification_key.h"
 
 namespace process {
@@ -50,14 +51,16 @@ struct RefRun {
 };
 
 // The lines in processing order, the fields the passes read, one array
-// per field.
+// per field. Like every temporary of a netting, the arrays reuse what the
+// thread's last netting held (ScratchVector): a report nets many small
+// units in a row.
 struct Lines {
-  std::vector<uint32_t> Own;  // the entry of the line's verification key
-  std::vector<int64_t> Debet;
-  std::vector<int64_t> Kredit;
-  std::vector<uint32_t> RefsEnd;  // the line's references end here in Refs
-  std::vector<RefRun> Refs;       // the line's references, in description order
-  std::vector<uint32_t> Line;     // where the line stands in the account
+  ScratchVector<uint32_t> Own;  // the entry of the line's verification key
+  ScratchVector<int64_t> Debet;
+  ScratchVector<int64_t> Kredit;
+  ScratchVector<uint32_t> RefsEnd;  // the line's references end here in Refs
+  ScratchVector<RefRun> Refs;       // the line's references, in description order
+  ScratchVector<uint32_t> Line;     // where the line stands in the account
 
   std::size_t size() const { return Own.size(); }
 };
@@ -65,9 +68,9 @@ struct Lines {
 // The verification table, by entry number: the amounts of the entry and
 // the line whose other fields it carries.
 struct Table {
-  std::vector<int64_t> Debet;
-  std::vector<int64_t> Kredit;
-  std::vector<uint32_t> Line;  // kNone until pass 1 gives the entry a line
+  ScratchVector<int64_t> Debet;
+  ScratchVector<int64_t> Kredit;
+  ScratchVector<uint32_t> Line;  // kNone until pass 1 gives the entry a line
 
   explicit Table(std::size_t entries) : Debet(entries), Kredit(entries), Line(entries, kNone) {}
   bool isZero(uint32_t e) const { return Debet[e] == 0 && Kredit[e] == 0; }
@@ -100,8 +103,8 @@ class Namings {
   const std::vector<Naming>& all() const { return all_; }
 
  private:
-  std::vector<Naming> all_;
-  std::vector<uint32_t> last_;  // per entry, its last naming in all_
+  ScratchVector<Naming> all_;
+  ScratchVector<uint32_t> last_;  // per entry, its last naming in all_
 };
 
 int64_t satAdd(int64_t a, int64_t b);
@@ -303,8 +306,8 @@ class PackedKeys {
   const Lines& lines() const { return lines_; }
   std::size_t entries() const { return index_.keys().size(); }
 
-  std::vector<uint32_t> verificationOrder(std::span<const LedgerAccountRow>, const Table&) const {
-    std::vector<uint32_t> order(entries());
+  ScratchVector<uint32_t> verificationOrder(std::span<const LedgerAccountRow>, const Table&) const {
+    ScratchVector<uint32_t> order(entries());
     std::iota(order.begin(), order.end(), 0);
     return order;
   }
@@ -316,20 +319,23 @@ class PackedKeys {
 
  private:
   // The line positions ascending by key.
-  static std::vector<KeyedPosition> sortedKeys(std::span<const LedgerAccountRow> rows) {
-    std::vector<KeyedPosition> sorted;
+  static ScratchVector<KeyedPosition> sortedKeys(std::span<const LedgerAccountRow> rows) {
+    ScratchVector<KeyedPosition> sorted;
     sorted.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) sorted.push_back({Pack(rows[i].Verification), index32(i)});
-    SortByKey(sorted);
+    ScratchVector<KeyedPosition> buffer;
+    SortByKey(sorted, buffer);
     return sorted;
   }
 
-  static std::vector<uint64_t> uniqueKeys(const std::vector<KeyedPosition>& sorted) {
-    std::vector<uint64_t> keys;
+  static ScratchVector<uint64_t> uniqueKeys(const std::vector<KeyedPosition>& sorted) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) count += i == 0 || sorted[i].Key != sorted[i - 1].Key ? 1 : 0;
+    ScratchVector<uint64_t> keys;
+    keys.reserve(count);
     for (const KeyedPosition& k : sorted) {
       if (keys.empty() || keys.back() != k.Key) keys.push_back(k.Key);
     }
-    keys.shrink_to_fit();
     return keys;
   }
 
@@ -387,8 +393,8 @@ class TextKeys {
   std::size_t entries() const { return keys_.size(); }
 
   // Two entries never carry the same verification: it has one text.
-  std::vector<uint32_t> verificationOrder(std::span<const LedgerAccountRow> rows, const Table& table) const {
-    std::vector<uint32_t> order(keys_.size());
+  ScratchVector<uint32_t> verificationOrder(std::span<const LedgerAccountRow> rows, const Table& table) const {
+    ScratchVector<uint32_t> order(keys_.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
       return verificationLess(rows[table.Line[a]].Verification, rows[table.Line[b]].Verification);
@@ -414,8 +420,8 @@ template <class VerificationOf>
 Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, const std::vector<Naming>& namings,
                    const std::vector<uint32_t>& order, VerificationOf verificationOf) {
   // The faults in order, and each entry's fault number.
-  std::vector<uint32_t> faults;
-  std::vector<uint32_t> faultOf(table.Line.size(), kNone);
+  ScratchVector<uint32_t> faults;
+  ScratchVector<uint32_t> faultOf(table.Line.size(), kNone);
   for (const uint32_t e : order) {
     if (table.isZero(e)) continue;
     faultOf[e] = index32(faults.size());
@@ -423,14 +429,15 @@ Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, c
   }
   // The namings of faults, grouped by fault and in netting order within
   // each: counted, then placed.
-  std::vector<std::size_t> start(faults.size() + 1);
+  ScratchVector<std::size_t> start(faults.size() + 1);
   for (const Naming& n : namings) {
     if (faultOf[n.Named] != kNone) ++start[faultOf[n.Named] + 1];
   }
   std::partial_sum(start.begin(), start.end(), start.begin());
-  std::vector<const Naming*> by(start.back());
+  ScratchVector<const Naming*> by(start.back());
   {
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    ScratchVector<std::size_t> next;
+    next.assign(start.begin(), start.end() - 1);
     for (const Naming& n : namings) {
       if (faultOf[n.Named] != kNone) by[next[faultOf[n.Named]]++] = &n;
     }
@@ -438,7 +445,7 @@ Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, c
 
   Validation v;
   // Runs of one verification named several times in a row.
-  std::vector<std::size_t> firstRun(faults.size() + 1);
+  ScratchVector<std::size_t> firstRun(faults.size() + 1);
   for (std::size_t f = 0; f < faults.size(); ++f) {
     firstRun[f] = v.Runs.size();
     for (std::size_t i = start[f]; i < start[f + 1]; ++i) {

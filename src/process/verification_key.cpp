@@ -30,7 +30,14 @@ std::optional<uint64_t> PackOtherText(const types::Verification& v) {
   return uint64_t{static_cast<unsigned char>(text[0])} << 56 | number;
 }
 
-KeyIndex::KeyIndex(std::vector<uint64_t> keys) : keys_(std::move(keys)) {
+KeyIndex::KeyIndex(const std::vector<uint64_t>& keys) {
+  keys_.assign(keys.begin(), keys.end());
+  build();
+}
+
+KeyIndex::KeyIndex(ScratchVector<uint64_t>&& keys) : keys_(std::move(keys)) { build(); }
+
+void KeyIndex::build() {
   // A few keys are searched as they are: a directory would cost more to
   // make than it saves.
   if (keys_.size() < kFewKeys) return;
@@ -83,6 +90,11 @@ types::Verification Unpack(uint64_t key) {
 // differ: stable, and an account's numbers vary in two or three bytes, so
 // three passes stand in for the twenty-odd levels of a comparison sort.
 void SortByKey(std::vector<KeyedPosition>& items) {
+  std::vector<KeyedPosition> buffer;
+  SortByKey(items, buffer);
+}
+
+void SortByKey(std::vector<KeyedPosition>& items, std::vector<KeyedPosition>& out) {
   uint64_t all_or = 0;
   uint64_t all_and = ~uint64_t{0};
   for (const KeyedPosition& it : items) {
@@ -91,7 +103,7 @@ void SortByKey(std::vector<KeyedPosition>& items) {
   }
   const uint64_t varying = all_or ^ all_and;
   if (varying == 0) return;
-  std::vector<KeyedPosition> out(items.size());
+  out.resize(items.size());
   for (int shift = 0; shift < 64; shift += 8) {
     if (((varying >> shift) & 0xff) == 0) continue;
     std::size_t count[257] = {};

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "process/scratch.h"
 #include "types/types.h"
 
 namespace process {
@@ -65,13 +66,16 @@ inline std::optional<uint64_t> PackText(const types::Verification& v) {
 // numbers are cut into as many equal buckets as the series has keys, and
 // a directory holds where each bucket's keys begin: a search reads the
 // directory once and the few keys of one bucket. Numbers that crowd into
-// one bucket are found by a binary search within it.
+// one bucket are found by a binary search within it. An index is made
+// for every account netted, so its arrays are scratch of the thread.
 class KeyIndex {
  public:
   static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
   // `keys` ascending, without repeats.
-  explicit KeyIndex(std::vector<uint64_t> keys);
+  explicit KeyIndex(const std::vector<uint64_t>& keys);
+  // The same, taking over the keys' array.
+  explicit KeyIndex(ScratchVector<uint64_t>&& keys);
 
   // The place of `key` in the keys, or kNotFound.
   std::size_t find(uint64_t key) const;
@@ -88,9 +92,11 @@ class KeyIndex {
     bool Present = false;  // whether any key has this series byte
   };
 
-  std::vector<uint64_t> keys_;
-  std::vector<Series> series_;    // by series byte; empty for a few keys
-  std::vector<std::size_t> dir_;  // per bucket, the first key in it; one more per series for its end
+  void build();
+
+  ScratchVector<uint64_t> keys_;
+  ScratchVector<Series> series_;    // by series byte; empty for a few keys
+  ScratchVector<std::size_t> dir_;  // per bucket, the first key in it; one more per series for its end
 };
 
 // The verification of one-byte series whose packed key `key` is.
@@ -104,6 +110,9 @@ struct KeyedPosition {
 
 // Ascending by key; equal keys keep the order they came in.
 void SortByKey(std::vector<KeyedPosition>& items);
+// The same, with `out` for the sort's second array; it is left with
+// some capacity and unspecified content.
+void SortByKey(std::vector<KeyedPosition>& items, std::vector<KeyedPosition>& out);
 
 }  // namespace process
 

@@ -1,0 +1,75 @@
+// Vectors for the temporaries of one call that a thread reuses in its next
+// call: a ScratchVector starts with the capacity that an earlier one on the
+// same thread gave back, empty, and gives its own back when it goes. Many
+// small calls in a row then allocate nothing once the first has run, and
+// threads do not queue for the allocator's lock.
+//
+// A thread keeps at most kScratchKeepBytes of such capacity between calls:
+// a vector that would take it beyond that is freed when it goes, so what a
+// large call grew is not held on to.
+#ifndef TALLYFOX_PROCESS_SCRATCH_H_
+#define TALLYFOX_PROCESS_SCRATCH_H_
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace process {
+
+inline constexpr std::size_t kScratchKeepBytes = std::size_t{1} << 20;
+
+namespace scratch_detail {
+
+// The capacity, in bytes, that this thread's pools hold.
+inline thread_local std::size_t kept = 0;
+
+template <class T>
+std::vector<std::vector<T>>& pool() {
+  thread_local std::vector<std::vector<T>> vectors;
+  return vectors;
+}
+
+template <class T>
+std::vector<T> take() noexcept {
+  std::vector<std::vector<T>>& vectors = pool<T>();
+  if (vectors.empty()) return {};
+  std::vector<T> v = std::move(vectors.back());
+  vectors.pop_back();
+  kept -= v.capacity() * sizeof(T);
+  return v;
+}
+
+template <class T>
+void give(std::vector<T>&& v) noexcept {
+  v.clear();
+  const std::size_t bytes = v.capacity() * sizeof(T);
+  if (bytes == 0 || bytes > kScratchKeepBytes - kept) return;
+  std::vector<std::vector<T>>& vectors = pool<T>();
+  // Without room in the pool the vector is freed instead: push_back
+  // leaves it as it was when it throws.
+  try {
+    vectors.push_back(std::move(v));
+    kept += bytes;
+  } catch (...) {  // NOLINT(bugprone-empty-catch): freeing is the fallback
+  }
+}
+
+}  // namespace scratch_detail
+
+// A std::vector whose capacity comes from, and goes back to, this thread's
+// pool. It is a std::vector in every other way.
+template <class T>
+class ScratchVector : public std::vector<T> {
+ public:
+  ScratchVector() noexcept : std::vector<T>(scratch_detail::take<T>()) {}
+  explicit ScratchVector(std::size_t n, const T& value = T()) : ScratchVector() { this->assign(n, value); }
+  ScratchVector(ScratchVector&& other) noexcept : std::vector<T>(std::move(other)) {}
+  ScratchVector(const ScratchVector&) = delete;
+  ScratchVector& operator=(const ScratchVector&) = delete;
+  ScratchVector& operator=(ScratchVector&&) = delete;
+  ~ScratchVector() { scratch_detail::give(std::move(static_cast<std::vector<T>&>(*this))); }
+};
+
+}  // namespace process
+
+#endif  // TALLYFOX_PROCESS_SCRATCH_H_
