@@ -24,27 +24,27 @@ namespace scratch_detail {
 inline thread_local std::size_t kept = 0;
 
 template <class T>
-std::vector<std::vector<T>>& pool() {
+std::vector<std::vector<T>>& Pool() {
   thread_local std::vector<std::vector<T>> vectors;
   return vectors;
 }
 
 template <class T>
-std::vector<T> take() noexcept {
-  std::vector<std::vector<T>>& vectors = pool<T>();
+std::vector<T> Take() noexcept {
+  std::vector<std::vector<T>>& vectors = Pool<T>();
   if (vectors.empty()) return {};
   std::vector<T> v = std::move(vectors.back());
   vectors.pop_back();
-  kept -= v.capacity() * sizeof(T);
+  kept -= v.capacity() * sizeof(T);  // NOLINT(bugprone-sizeof-expression): T may be a pointer
   return v;
 }
 
 template <class T>
-void give(std::vector<T>&& v) noexcept {
+void Give(std::vector<T>&& v) noexcept {
   v.clear();
-  const std::size_t bytes = v.capacity() * sizeof(T);
+  const std::size_t bytes = v.capacity() * sizeof(T);  // NOLINT(bugprone-sizeof-expression): T may be a pointer
   if (bytes == 0 || bytes > kScratchKeepBytes - kept) return;
-  std::vector<std::vector<T>>& vectors = pool<T>();
+  std::vector<std::vector<T>>& vectors = Pool<T>();
   // Without room in the pool the vector is freed instead: push_back
   // leaves it as it was when it throws.
   try {
@@ -61,13 +61,13 @@ void give(std::vector<T>&& v) noexcept {
 template <class T>
 class ScratchVector : public std::vector<T> {
  public:
-  ScratchVector() noexcept : std::vector<T>(scratch_detail::take<T>()) {}
+  ScratchVector() noexcept : std::vector<T>(scratch_detail::Take<T>()) {}
   explicit ScratchVector(std::size_t n, const T& value = T()) : ScratchVector() { this->assign(n, value); }
   ScratchVector(ScratchVector&& other) noexcept : std::vector<T>(std::move(other)) {}
   ScratchVector(const ScratchVector&) = delete;
   ScratchVector& operator=(const ScratchVector&) = delete;
   ScratchVector& operator=(ScratchVector&&) = delete;
-  ~ScratchVector() { scratch_detail::give(std::move(static_cast<std::vector<T>&>(*this))); }
+  ~ScratchVector() { scratch_detail::Give(std::move(static_cast<std::vector<T>&>(*this))); }
 };
 
 }  // namespace process
