@@ -244,10 +244,11 @@ case_many_units() {
 # A 64 MB export rewritten in place while the program reads it, at the
 # same size: once with a hole punched over all of it (its bytes then read
 # as zeros), once with all of it written over by lines that hold no ';'
-# nor a line end. The change comes while the rows are built; the load
-# ends with the read error. Scans that ran past their line to the end of
-# the file would take hours over the rows still ahead; the test's timeout
-# guards that.
+# nor a line end. The program is stopped as soon as the file is mapped,
+# the file is changed, and the program goes on: the change always lands
+# inside the read, however fast the machine, and the load ends with the
+# read error. Scans that ran past their line to the end of the file would
+# take hours over the rows still ahead; the test's timeout guards that.
 case_rewritten_while_read() {
   local f="$W/rewritten.csv" size pid mode
   for mode in punch overwrite; do
@@ -261,21 +262,20 @@ case_rewritten_while_read() {
       pad12 '2890 Other'
     } >"$f"
     size="$(stat -c %s "$f")"
-    # One thread: on several the rows of this file are built in less time
-    # than it takes to change it. The check after the load is the same.
+    # One thread, so that the read after the stop is long enough to meet
+    # the changed bytes; the check after the load is the same.
     TALLYFOX_THREADS=1 "$TF" outlays "$f" >"$W/out" 2>"$W/err" &
     pid=$!
-    # Once the file is mapped, and a little later, so that the rows are
-    # being built when the bytes change.
     until grep -qF "$f" "/proc/$pid/maps" 2>/dev/null; do
       kill -0 "$pid" 2>/dev/null || break
     done
-    sleep 0.1
+    kill -STOP "$pid" 2>/dev/null || { wait "$pid"; fail "the program ended before its read could be stopped"; }
     if [ "$mode" = punch ]; then
-      fallocate -p -o 0 -l "$size" "$f" || { wait "$pid"; return 77; }
+      fallocate -p -o 0 -l "$size" "$f" || { kill -CONT "$pid"; wait "$pid"; return 77; }
     else
       head -c "$size" /dev/zero | tr '\0' x | dd of="$f" conv=notrunc status=none
     fi
+    kill -CONT "$pid"
     wait "$pid"
     status=$?
     expect_status 1
