@@ -22,7 +22,7 @@ const types::Organization& loadOutlays(const std::string& text) {
   static std::deque<types::Organization> kept;
   vismaparse::LoadOptions options;
   options.OnlyAccount = kOutlayAccount;
-  auto org = vismaparse::loadBuffer(vismaparse::bufferOf(text), options, {});
+  auto org = vismaparse::loadBuffer(text, options, {});
   if (!org.ok() || org.Value.Accounts.empty()) {
     std::fprintf(stderr, "bench: the synthetic export does not load: %s\n",
                  org.ok() ? "no account 2820" : org.Error->Message.c_str());

@@ -139,10 +139,7 @@ void BM_LoadBuffer(benchmark::State& state) {
   vismaparse::LoadOptions options;
   options.OnlyAccount = 2820;
   for (auto _ : state) {
-    state.PauseTiming();
-    vismaparse::Buffer bytes = vismaparse::bufferOf(text);
-    state.ResumeTiming();
-    auto org = vismaparse::loadBuffer(std::move(bytes), options, {});
+    auto org = vismaparse::loadBuffer(text, options, {});
     benchmark::DoNotOptimize(org.Value.Accounts.size());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));

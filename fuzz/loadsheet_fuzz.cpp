@@ -54,10 +54,20 @@ bool sameRefused(const std::vector<vismaparse::RefusedLine>& got, const models::
   return i == got.size();
 }
 
-Load loadBytes(std::string_view bytes, std::optional<int64_t> only = std::nullopt) {
+// How the bytes are read: the window, and the threads and slices in each.
+struct Reading {
+  std::size_t Window = vismaparse::kLoadWindow;
+  unsigned Threads = 1;
+  std::size_t MinReadSlice = vismaparse::kMinReadSlice;
+};
+
+Load loadBytes(std::string_view bytes, std::optional<int64_t> only = std::nullopt, const Reading& reading = {}) {
   Load out;
   vismaparse::LoadOptions options;
   options.OnlyAccount = only;
+  options.Window = reading.Window;
+  options.Threads = reading.Threads;
+  options.MinReadSlice = reading.MinReadSlice;
   options.Refused = &out.Refused;
   vismaparse::LoadDiagnostics diagnostics;
   diagnostics.BlockError = [&](const base::Error& e) { out.BlockErrors.push_back(e.Message); };
@@ -68,7 +78,7 @@ Load loadBytes(std::string_view bytes, std::optional<int64_t> only = std::nullop
       out.Heading += m;
     }
   };
-  auto r = vismaparse::loadBuffer(vismaparse::bufferOf(bytes), options, diagnostics);
+  auto r = vismaparse::loadBuffer(bytes, options, diagnostics);
   out.Org = std::move(r.Value);
   if (r.Error) out.Error = r.Error->Message;
   return out;
@@ -124,6 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   fuzzing::ForEveryPath([&](vismaparse::scan::Path) { FUZZ_CHECK(loadBytes(input) == full); });
+
+  // Read in small windows, whose ends fall inside lines, quoted cells and
+  // CR LF pairs, and in slices on threads within each: the same load.
+  for (const Reading reading : {Reading{1, 1, 1}, Reading{7, 1, 1}, Reading{23, 3, 4}, Reading{200, 4, 16}}) {
+    FUZZ_CHECK(loadBytes(input, std::nullopt, reading) == full);
+  }
 
   // The load the description gives, down to each row and diagnostic.
   const models::ReferenceLoad ref = models::ReferenceLoadBytes(input);

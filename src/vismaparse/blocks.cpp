@@ -79,35 +79,41 @@ void buildSlice(const Lines& input, base::Slice lines, types::LedgerAccountRow* 
   }
 }
 
-// The rows of block lines [2, size) by slices, on several threads when
-// there are several, built where they are kept: the account's rows get one
-// place per line, each slice fills its own stretch from its start, and the
-// stretches are then closed up in file order (nothing moves unless a line
-// before was left out). The slices' texts are joined into the account's,
-// their units numbered there, and the refused lines told in file order on
-// the calling thread.
-void buildRowsInSlices(const Lines& input, const std::vector<base::Slice>& slices, unsigned threads,
-                       types::LedgerAccount& account, const RefusedRowSink& on_refused, const Columns& cols) {
-  const std::size_t lines = input.size() - 2;
+}  // namespace
+
+void appendRows(const Lines& input, std::size_t first_line, types::LedgerAccount& account,
+                const RefusedRowSink& on_refused, const RowBuild& build) {
+  if (input.empty()) return;
+  if (!account.Texts) account.Texts = std::make_shared<types::AccountTexts>();
+  const std::vector<base::Slice> slices = base::SplitRange(input.size(), build.Threads, build.MinSliceLines);
+  const unsigned threads = build.Threads;
+  const Columns& cols = build.Cols;
+  // Built where they are kept: the account's rows get one place per line,
+  // each slice fills its own stretch from its start, and the stretches are
+  // then closed up in file order (nothing moves unless a line before was
+  // left out). The slices' texts are joined into the account's, their
+  // units numbered there, and the refused lines told in file order on the
+  // calling thread.
   std::vector<types::LedgerAccountRow>& rows = account.Rows;
-  rows.resize(lines);
+  const std::size_t before = rows.size();
+  rows.resize(before + input.size());
   std::vector<SliceRows> parts(slices.size());
-  const auto build = [&](std::size_t k) {
-    buildSlice(input, {slices[k].Begin + 2, slices[k].End + 2}, rows.data() + slices[k].Begin, parts[k],
-               static_cast<bool>(on_refused), cols);
+  const auto build_slice = [&](std::size_t k) {
+    buildSlice(input, slices[k], rows.data() + before + slices[k].Begin, parts[k], static_cast<bool>(on_refused),
+               cols);
   };
   if (slices.size() == 1) {
-    build(0);
+    build_slice(0);
   } else {
-    base::RunTasks(slices.size(), threads, build);
+    base::RunTasks(slices.size(), threads, build_slice);
   }
 
-  std::size_t kept = 0;
+  std::size_t kept = before;
   std::vector<std::size_t> first_row(parts.size());
   for (std::size_t k = 0; k < parts.size(); ++k) {
     first_row[k] = kept;
-    if (kept != slices[k].Begin) {
-      const auto from = rows.begin() + static_cast<std::ptrdiff_t>(slices[k].Begin);
+    if (kept != before + slices[k].Begin) {
+      const auto from = rows.begin() + static_cast<std::ptrdiff_t>(before + slices[k].Begin);
       std::copy(from, from + static_cast<std::ptrdiff_t>(parts[k].Rows),
                 rows.begin() + static_cast<std::ptrdiff_t>(kept));
     }
@@ -116,27 +122,33 @@ void buildRowsInSlices(const Lines& input, const std::vector<base::Slice>& slice
   rows.resize(kept);
   if (rows.size() < rows.capacity() / 2) rows.shrink_to_fit();
 
-  // The first slice's texts become the account's; the others' blocks join
-  // them, and their rows' unit indices are renumbered.
-  account.Texts = std::shared_ptr<types::AccountTexts>(std::move(parts[0].Texts));
+  // The slices' text blocks join the account's, and their rows' unit
+  // indices are renumbered; the first slice of an account's first rows
+  // simply becomes its texts.
+  std::size_t first_adopted = 0;
+  if (before == 0 && account.Texts->UnitCount() == 0) {
+    account.Texts = std::shared_ptr<types::AccountTexts>(std::move(parts[0].Texts));
+    first_adopted = 1;
+  }
   std::vector<std::vector<uint32_t>> renumber(parts.size());
-  for (std::size_t k = 1; k < parts.size(); ++k) renumber[k] = account.Texts->Adopt(std::move(*parts[k].Texts));
-  if (parts.size() > 1) {
-    base::RunTasks(parts.size() - 1, threads, [&](std::size_t j) {
-      const std::size_t k = j + 1;
+  for (std::size_t k = first_adopted; k < parts.size(); ++k) {
+    renumber[k] = account.Texts->Adopt(std::move(*parts[k].Texts));
+  }
+  if (parts.size() > first_adopted) {
+    base::RunTasks(parts.size() - first_adopted, threads, [&](std::size_t j) {
+      const std::size_t k = j + first_adopted;
       for (std::size_t r = first_row[k]; r < first_row[k] + parts[k].Rows; ++r) {
-        rows[r].OrganizationUnit = renumber[k][rows[r].OrganizationUnit];
+        const uint32_t unit = rows[r].OrganizationUnit;
+        if (unit != types::LedgerAccountRow::kNoUnit) rows[r].OrganizationUnit = renumber[k][unit];
       }
     });
   }
   if (on_refused) {
     for (const SliceRows& part : parts) {
-      for (const auto& [line, err] : part.Refused) on_refused(line, err);
+      for (const auto& [line, err] : part.Refused) on_refused(first_line + line, err);
     }
   }
 }
-
-}  // namespace
 
 Lines trimHeaders(const Lines& input) {
   const std::optional<std::size_t> heading = findHeading(input);
@@ -180,11 +192,8 @@ base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input, st
   account.AccountNumber = number.Value;
   if (only_account && *only_account != number.Value) return {std::move(account), {}};
 
-  const std::size_t lines = input.size() - 2;
   account.Texts = std::make_shared<types::AccountTexts>();
-  if (lines == 0) return {std::move(account), {}};
-  const std::vector<base::Slice> slices = base::SplitRange(lines, build.Threads, build.MinSliceLines);
-  buildRowsInSlices(input, slices, build.Threads, account, on_refused, build.Cols);
+  appendRows(input.from(2), 2, account, on_refused, build);
   return {std::move(account), {}};
 }
 

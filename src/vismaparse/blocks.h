@@ -58,6 +58,13 @@ struct RowBuild {
   Columns Cols;
 };
 
+// Appends the rows of `input`, transaction lines of one block of which the
+// first is line `first_line` of the block, to `account`, with their texts
+// in its Texts, as constructLedgerAccount builds them; refused lines go to
+// `on_refused` by their line in the block, in order.
+void appendRows(const Lines& input, std::size_t first_line, types::LedgerAccount& account,
+                const RefusedRowSink& on_refused, const RowBuild& build);
+
 // One block. Fails with "invalid input table" for fewer than two lines or
 // an empty account cell, or with the integer rule's error for the account
 // number. Rows come from the third line on; lines that fail are left out,

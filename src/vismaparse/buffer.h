@@ -110,20 +110,19 @@ class RawArray {
 // The bytes of an export.
 using Buffer = RawArray<char>;
 
-// The bytes a sheet is read from: a buffer the sheet owns, or a file
-// mapping that the caller keeps mapped for as long as the sheet lives.
+// The bytes a sheet is read from: a buffer the sheet owns, or bytes that
+// the caller keeps in place for as long as the sheet lives.
 // Moving keeps the bytes where they are.
 class Bytes {
  public:
   Bytes() = default;
   Bytes(Buffer buffer)  // NOLINT: implicit, a buffer is the common case
       : buffer_(std::move(buffer)), data_(buffer_.data()), size_(buffer_.size()) {}
-  // `data` is the start of a private read-only mapping of a file.
-  static Bytes Mapped(const char* data, std::size_t size) {
+  // Bytes the caller keeps in place for as long as these live.
+  static Bytes Borrowed(const char* data, std::size_t size) {
     Bytes b;
     b.data_ = data;
     b.size_ = size;
-    b.mapped_ = true;
     return b;
   }
   Bytes(Bytes&& other) noexcept { *this = std::move(other); }
@@ -131,7 +130,6 @@ class Bytes {
     buffer_ = std::move(other.buffer_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
-    mapped_ = std::exchange(other.mapped_, false);
     return *this;
   }
 
@@ -142,7 +140,6 @@ class Bytes {
   Buffer buffer_;
   const char* data_ = nullptr;
   std::size_t size_ = 0;
-  bool mapped_ = false;
 };
 
 // A copy of `bytes`, for texts held in memory.

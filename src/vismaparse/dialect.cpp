@@ -160,7 +160,7 @@ void LineIndex::append(const LineIndex& tail) {
 }
 
 SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to, std::size_t columns,
-                    LineIndex& index) {
+                    LineIndex& index, bool open_end) {
   const scan::Kernels& scans = scan::kernels();
   SliceScan out;
   out.Columns = columns;
@@ -246,11 +246,14 @@ SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to
     if (quoted) {
       CellOut count;
       const QuotedLine q = walkQuotedLine(scans, b, start, n, count);
+      // A line that reaches the end of bytes that go on may go on too.
+      if (open_end && q.Next >= n) break;
       physical += q.Newlines;
       pos = q.Next;
       cells = q.Cells;
       flags = LineIndex::kQuoted | (count.FirstHasText ? LineIndex::kFirstCellText : 0);
     } else {
+      if (open_end && p + 1 >= n) break;
       std::size_t end = p;
       if (p < n) {
         end = textEnd(b, start, p);
@@ -327,11 +330,12 @@ struct SliceLines {
 // check of the file tells the change.
 class SlicedRead {
  public:
-  SlicedRead(Sheet& sheet, unsigned threads, const std::vector<base::Slice>& slices)
+  SlicedRead(Sheet& sheet, unsigned threads, const std::vector<base::Slice>& slices, bool open_end)
       : sheet_(sheet),
         b_(sheet.Bytes.data()),
         n_(sheet.TextSize),
         threads_(threads),
+        open_end_(open_end),
         slices_(slices),
         lines_(slices.size()),
         states_(slices.size(), quotes::State::kLineStart) {
@@ -386,6 +390,8 @@ class SlicedRead {
   }
 
   const SliceCounts& counts() const { return counts_; }
+  // Where the first line that was not read begins.
+  ScanPoint next() const { return at_; }
 
  private:
   // Scans slice k from the first byte after a LF.
@@ -403,7 +409,7 @@ class SlicedRead {
     if (g.Start >= slice.End) return;
     const std::size_t length = slice.End - slice.Begin;
     const std::size_t bound = n_ - slice.End > length ? slice.End + length : n_;
-    g.Scan = scanSlice(b_, bound, {g.Start, 1}, slice.End, 0, g.Index);
+    g.Scan = scanSlice(b_, bound, {g.Start, 1}, slice.End, 0, g.Index, open_end_ && bound == n_);
     g.CutShort = bound < n_ && g.Scan.Next.At >= bound;
   }
 
@@ -463,7 +469,7 @@ class SlicedRead {
     g.Scanned = true;
     g.FromState = true;
     g.Start = start;
-    if (start < slice.End) g.Scan = scanSlice(b_, n_, {start, 1}, slice.End, 0, g.Index);
+    if (start < slice.End) g.Scan = scanSlice(b_, n_, {start, 1}, slice.End, 0, g.Index, open_end_);
   }
 
   // Takes slice k's lines into the sheet when they are the file's. On the
@@ -471,7 +477,7 @@ class SlicedRead {
   // from true states.
   void stitch(std::size_t k, bool first_try) {
     const base::Slice slice = slices_[k];
-    if (wrong_ || (first_try && resume_ < slices_.size())) return;
+    if (wrong_ || ended_ || (first_try && resume_ < slices_.size())) return;
     if (at_.At >= slice.End) return;  // no line starts in this slice
     SliceLines& g = lines_[k];
     const bool start_right = g.Scanned && at_.At == g.Start && !g.CutShort;
@@ -491,11 +497,12 @@ class SlicedRead {
       ++(g.FromState ? counts_.FromState : counts_.Guessed);
       if (sheet_.Columns == 0) sheet_.Columns = g.Scan.Columns;
       at_ = {g.Scan.Next.At, at_.Physical + (g.Scan.Next.Physical - 1)};
+      endAtOpenLine(slice);
       return;
     }
     // A cell count to report, or bytes that changed under the read: the
     // one-thread scan of this slice, from the file's next line, settles it.
-    const SliceScan again = scanSlice(b_, n_, at_, slice.End, sheet_.Columns, sheet_);
+    const SliceScan again = scanSlice(b_, n_, at_, slice.End, sheet_.Columns, sheet_, open_end_);
     ++counts_.Again;
     if (again.WrongCount) {
       wrong_ = WrongCellCount{*again.WrongCount, again.WrongCells, again.Columns};
@@ -504,17 +511,30 @@ class SlicedRead {
     }
     sheet_.Columns = again.Columns;
     at_ = again.Next;
+    endAtOpenLine(slice);
+  }
+
+  // A scan reads its lines whole, so one that stopped inside its slice
+  // stopped at a line that runs to the end of bytes that go on: that line
+  // and the rest are left for the next read.
+  void endAtOpenLine(const base::Slice& slice) {
+    if (open_end_ && at_.At < slice.End) {
+      ended_ = true;
+      stop_.store(true, std::memory_order_relaxed);
+    }
   }
 
   Sheet& sheet_;
   const char* const b_;
   const std::size_t n_;
   const unsigned threads_;
+  const bool open_end_;  // the bytes go on past n_: a line that reaches it is not read
   const std::vector<base::Slice>& slices_;
   std::vector<SliceLines> lines_;
   std::vector<quotes::State> states_;  // at the start of each slice, once known
   ScanPoint at_;                       // where the file's next line begins
   std::optional<WrongCellCount> wrong_;
+  bool ended_ = false;             // the read stopped at a line that reaches n_
   std::size_t resume_ = SIZE_MAX;  // the slice of the first wrong guess
   std::atomic<bool> stop_{false};  // set when the workers' results are no longer wanted
   std::mutex mutex_;
@@ -526,7 +546,7 @@ class SlicedRead {
 
 base::Result<Sheet> readSliced(Sheet sheet, unsigned threads, const std::vector<base::Slice>& slices,
                                WrongCellCount* wrong, SliceCounts* counts = nullptr) {
-  SlicedRead read(sheet, threads, slices);
+  SlicedRead read(sheet, threads, slices, false);
   const std::optional<WrongCellCount> wrong_count = read.run();
   if (counts) *counts = read.counts();
   if (wrong_count) {
@@ -542,13 +562,14 @@ base::Result<Sheet> readSheet(Bytes bytes) { return readSheet(std::move(bytes), 
 
 namespace {
 
-// A sheet of `bytes` with room for its lines, before the read.
-Sheet emptySheet(Bytes bytes) {
+// A sheet of `bytes` with room for its lines, before the read; `last`
+// when the text ends with them.
+Sheet emptySheet(Bytes bytes, bool last = true) {
   Sheet sheet;
   sheet.Bytes = std::move(bytes);
   std::size_t n = sheet.Bytes.size();
   // A last line without LF drops one CR at its very end.
-  if (n > 0 && sheet.Bytes.data()[n - 1] == '\r') --n;
+  if (last && n > 0 && sheet.Bytes.data()[n - 1] == '\r') --n;
   sheet.TextSize = n;
   // Room for a line per 32 bytes, more than exports have: the index then
   // grows without copies. Pages of it that are never written take no
@@ -568,11 +589,9 @@ base::Result<Sheet> readWhole(Sheet sheet, WrongCellCount* wrong) {
   return {std::move(sheet), {}};
 }
 
-}  // namespace
-
-base::Result<Sheet> readSheet(Bytes bytes, unsigned threads, std::size_t min_slice, WrongCellCount* wrong) {
-  Sheet sheet = emptySheet(std::move(bytes));
-  const std::size_t n = sheet.TextSize;
+// The slices of a read of n bytes on up to `threads` threads, each of at
+// least `min_slice` bytes; one slice when the read stays on one thread.
+std::vector<base::Slice> readSlices(std::size_t n, unsigned threads, std::size_t min_slice) {
   if (threads > 1) {
     // Slices of at most about kReadSlice, so that the stitch follows the
     // workers closely and each one's index of lines stays small, and a
@@ -582,10 +601,37 @@ base::Result<Sheet> readSheet(Bytes bytes, unsigned threads, std::size_t min_sli
     const std::size_t rounds = n / kReadSlice / threads + 1;
     const std::size_t pieces = rounds > SIZE_MAX / threads ? SIZE_MAX : rounds * threads;
     const unsigned count = static_cast<unsigned>(std::min<std::size_t>(pieces, UINT_MAX));
-    const std::vector<base::Slice> slices = base::SplitRange(n, count, min_slice);
-    if (slices.size() > 1) return readSliced(std::move(sheet), threads, slices, wrong);
+    return base::SplitRange(n, count, min_slice);
   }
+  return {{0, n}};
+}
+
+}  // namespace
+
+base::Result<Sheet> readSheet(Bytes bytes, unsigned threads, std::size_t min_slice, WrongCellCount* wrong) {
+  Sheet sheet = emptySheet(std::move(bytes));
+  const std::vector<base::Slice> slices = readSlices(sheet.TextSize, threads, min_slice);
+  if (slices.size() > 1) return readSliced(std::move(sheet), threads, slices, wrong);
   return readWhole(std::move(sheet), wrong);
+}
+
+WindowRead readWindow(Bytes bytes, std::size_t columns, bool last, unsigned threads, std::size_t min_slice) {
+  WindowRead out;
+  out.Lines = emptySheet(std::move(bytes), last);
+  Sheet& sheet = out.Lines;
+  sheet.Columns = columns;
+  const std::vector<base::Slice> slices = readSlices(sheet.TextSize, threads, min_slice);
+  if (slices.size() > 1) {
+    SlicedRead read(sheet, threads, slices, !last);
+    out.Wrong = read.run();
+    out.Next = read.next();
+  } else {
+    const SliceScan scan = scanSlice(sheet.Bytes.data(), sheet.TextSize, {}, sheet.TextSize, columns, sheet, !last);
+    if (scan.WrongCount) out.Wrong = WrongCellCount{*scan.WrongCount, scan.WrongCells, scan.Columns};
+    sheet.Columns = scan.Columns;
+    out.Next = scan.Next;
+  }
+  return out;
 }
 
 base::Result<Sheet> readSheetCut(Bytes bytes, unsigned threads, const std::vector<std::size_t>& cuts,
@@ -624,6 +670,19 @@ std::string_view Lines::plainLine(std::size_t i) const {
   const void* lf = std::memchr(b + begin, '\n', bound - begin);
   if (lf == nullptr) return {b + begin, bound - begin};
   const std::size_t end = textEnd(b, begin, static_cast<std::size_t>(static_cast<const char*>(lf) - b));
+  return {b + begin, end - begin};
+}
+
+std::string_view Lines::raw(std::size_t i) const {
+  const auto [begin, bound] = sheet_->span(first_ + i);
+  const char* const b = sheet_->Bytes.data();
+  std::size_t end = bound;
+  if (sheet_->Lines[first_ + i] & LineIndex::kQuoted) {
+    CellOut count;
+    end = walkQuotedLine(scan::kernels(), b, begin, bound, count).Next;
+  } else if (const void* lf = std::memchr(b + begin, '\n', bound - begin)) {
+    end = static_cast<std::size_t>(static_cast<const char*>(lf) - b) + 1;
+  }
   return {b + begin, end - begin};
 }
 

@@ -120,8 +120,10 @@ struct WrongCellCount {
 // cells; with 0, the first line read fixes the count. Slices scanned one
 // after the other, each from the `Next` of the one before, give the lines
 // of one scan over all of them; the scan keeps no state between calls.
+// With `open_end`, the text goes on past n: a line that reaches n is not
+// read, and `Next` is where it begins.
 SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to, std::size_t columns,
-                    LineIndex& index);
+                    LineIndex& index, bool open_end = false);
 
 // Reads `bytes` by the dialect. The only error is
 // "record on line N: wrong number of fields", N being the physical line
@@ -135,6 +137,27 @@ base::Result<Sheet> readSheet(Bytes bytes);
 // too small for two slices, or one thread, is read on the calling thread.
 // On the cell-count error, `wrong` (when set) receives the line and counts.
 base::Result<Sheet> readSheet(Bytes bytes, unsigned threads, std::size_t min_slice, WrongCellCount* wrong = nullptr);
+
+// What the read of one window of a text found.
+struct WindowRead {
+  Sheet Lines;  // the lines read; Columns is the count they were held to
+  // Where the first line that was not read begins; physical lines are
+  // counted from 1 at the window's first byte.
+  ScanPoint Next;
+  // Set when the read stopped at a line with another cell count (the
+  // physical line where it begins, counted as Next is); Lines then holds
+  // the lines before it.
+  std::optional<WrongCellCount> Wrong;
+};
+
+// Reads the lines of `bytes`, which begin at a line start outside any
+// quoted cell, held to `columns` cells (0: the first line fixes the count),
+// on up to `threads` threads in slices of at least `min_slice` bytes. With
+// `last` the text ends with the bytes; without, it goes on past them, and
+// the line that reaches their end is left unread (its bytes may be only
+// the start of it). The lines and the error are those of readSheet over
+// the whole text, window after window.
+WindowRead readWindow(Bytes bytes, std::size_t columns, bool last, unsigned threads, std::size_t min_slice);
 
 // How the slices of a sliced read were scanned: on the first guess (kept
 // when it proved right), from the true state found by the quote automaton,
@@ -176,6 +199,9 @@ class Lines {
 
   // Where line i starts in the sheet's bytes.
   std::size_t offset(std::size_t i) const { return sheet_->start(first_ + i); }
+  // The bytes of line i, its line end included (and, for a line that
+  // ends the text, whatever ends it).
+  std::string_view raw(std::size_t i) const;
   // Whether line i has a cell that opens with '"': its cells are views
   // into the caller's scratch, not into the sheet.
   bool quoted(std::size_t i) const { return (sheet_->Lines[first_ + i] & Sheet::kQuoted) != 0; }

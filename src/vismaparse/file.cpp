@@ -73,6 +73,15 @@ base::Result<Buffer> readAll(int fd, const std::string& path, std::string_view h
   return {std::move(buf), {}};
 }
 
+base::Result<std::size_t> readSome(int fd, const std::string& path, char* dst, std::size_t room) {
+  if (room > kMaxReadChunk) room = kMaxReadChunk;
+  for (;;) {
+    const ssize_t n = ::read(fd, dst, room);
+    if (n >= 0) return {static_cast<std::size_t>(n), {}};
+    if (errno != EINTR) return {0, systemError("read", path, errno)};
+  }
+}
+
 base::MaybeError closeFile(int fd, const std::string& path) {
   // Retrying close after EINTR may close a descriptor another thread just
   // got; Linux has released the descriptor anyway.

@@ -23,6 +23,10 @@ base::Result<int> openFile(const std::string& path);
 // (pipes) grow it. Throws std::bad_alloc when there is no room for them.
 base::Result<Buffer> readAll(int fd, const std::string& path, std::string_view head = {});
 
+// Up to `room` bytes of `fd` into `dst`, as one read returns them: 0 at
+// the end of the file.
+base::Result<std::size_t> readSome(int fd, const std::string& path, char* dst, std::size_t room);
+
 [[nodiscard]] base::MaybeError closeFile(int fd, const std::string& path);
 
 // Runs `read(fd)` on the file at `path` and returns what it returns; the

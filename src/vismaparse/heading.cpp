@@ -86,24 +86,31 @@ Heading readHeading(std::span<const std::string_view> cells) {
   return h;
 }
 
-std::vector<std::size_t> repeatedTop(const Lines& lines, std::size_t heading) {
-  std::string scratch;
-  std::vector<std::string_view> cells;
-  // The lines of the top with text in their first cell, by that cell: a
-  // body line is compared whole only when its first cell is one of them.
-  std::map<std::string, std::set<std::string>, std::less<>> top;
-  for (std::size_t i = 0; i <= heading && i < lines.size(); ++i) {
+RepeatedTop::RepeatedTop(const Lines& lines, std::size_t heading) { addLines(lines, 0, heading + 1); }
+
+void RepeatedTop::addLines(const Lines& lines, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < lines.size(); ++i) {
     if (!lines.firstCellHasText(i)) continue;
-    lines.cells(i, cells, scratch);
-    top[std::string(cells[ACCOUNT_INDEX])].insert(encodeCells(cells));
+    lines.cells(i, cells_, scratch_);
+    top_[std::string(cells_[ACCOUNT_INDEX])].insert(encodeCells(cells_));
   }
+}
+
+bool RepeatedTop::repeats(const Lines& lines, std::size_t i) {
+  // A body line is compared whole only when its first cell is that of a
+  // line of the top.
+  if (top_.empty() || !lines.firstCellHasText(i)) return false;
+  const auto it = top_.find(lines.cell(i, ACCOUNT_INDEX, scratch_));
+  if (it == top_.end()) return false;
+  lines.cells(i, cells_, scratch_);
+  return it->second.count(encodeCells(cells_)) != 0;
+}
+
+std::vector<std::size_t> repeatedTop(const Lines& lines, std::size_t heading) {
+  RepeatedTop top(lines, heading);
   std::vector<std::size_t> repeats;
   for (std::size_t i = heading + 1; i < lines.size(); ++i) {
-    if (!lines.firstCellHasText(i)) continue;
-    const auto it = top.find(lines.cell(i, ACCOUNT_INDEX, scratch));
-    if (it == top.end()) continue;
-    lines.cells(i, cells, scratch);
-    if (it->second.count(encodeCells(cells)) != 0) repeats.push_back(i);
+    if (top.repeats(lines, i)) repeats.push_back(i);
   }
   return repeats;
 }

@@ -4,7 +4,10 @@
 #define TALLYFOX_VISMAPARSE_HEADING_H_
 
 #include <cstddef>
+#include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +35,25 @@ struct Heading {
 // it too stands once (else the project is empty); otherwise the fixed
 // positions stand and Missing names what was not found once.
 Heading readHeading(std::span<const std::string_view> cells);
+
+// The top of an export, the heading line and the lines above it, to tell
+// the body lines that repeat one of them: a first cell with text, and
+// cells equal byte for byte to those of a line of the top.
+class RepeatedTop {
+ public:
+  RepeatedTop() = default;
+  // The top of `lines` up to line `heading`, the heading line.
+  RepeatedTop(const Lines& lines, std::size_t heading);
+  // Adds lines [from, to) of `lines` to the top.
+  void addLines(const Lines& lines, std::size_t from, std::size_t to);
+  bool repeats(const Lines& lines, std::size_t i);
+
+ private:
+  // The lines of the top with text in their first cell, by that cell.
+  std::map<std::string, std::set<std::string>, std::less<>> top_;
+  std::string scratch_;
+  std::vector<std::string_view> cells_;
+};
 
 // The positions of the lines after `heading` that repeat the top of the
 // export: a first cell with text, and cells equal byte for byte to those

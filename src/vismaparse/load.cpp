@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +13,8 @@
 #include "vismaparse/dialect.h"
 #include "vismaparse/file.h"
 #include "vismaparse/heading.h"
-#include "vismaparse/mapped.h"
+#include "vismaparse/integer.h"
+#include "vismaparse/reader.h"
 
 namespace vismaparse {
 namespace {
@@ -21,169 +23,343 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The physical line numbers of line starts asked for in file order. The
-// line feeds between one start and the next are counted once, so numbering
-// every refused line of an export costs at most one pass over its bytes,
-// and nothing on the way when no line is refused.
+// The physical line numbers of line starts in one window, asked for in
+// file order. The line feeds between one start and the next are counted
+// once, so numbering every refused line costs at most one pass over the
+// window's bytes, and nothing when no line is refused.
 class LineNumbers {
  public:
-  explicit LineNumbers(const Sheet& sheet) : sheet_(sheet) {}
+  explicit LineNumbers(const Window& window) : b_(window.Lines.Bytes.data()), line_(window.FirstLine) {}
 
   // The line that begins at byte `offset`, not before the last one asked.
   uint64_t at(std::size_t offset) {
-    const char* const b = sheet_.Bytes.data();
-    line_ += static_cast<uint64_t>(std::count(b + counted_, b + offset, '\n'));
+    line_ += static_cast<uint64_t>(std::count(b_ + counted_, b_ + offset, '\n'));
     counted_ = offset;
     return line_;
   }
 
  private:
-  const Sheet& sheet_;
+  const char* b_;
   std::size_t counted_ = 0;
-  uint64_t line_ = 1;
+  uint64_t line_;
 };
 
-// The load of `bytes`. The accounts hold copies of what they need, so
-// nothing views `bytes` once it returns. A read that ends on a line's cell
-// count fills `wrong`, for the caller to tell once it knows that the bytes
-// were the file's.
-base::Result<types::Organization> load(Bytes bytes, const LoadOptions& options, const LoadDiagnostics& diagnostics,
-                                       const PassCheck& check, WrongCellCount& wrong) {
-  auto failed = [&check, &options](LoadPass pass) -> base::MaybeError {
-    if (options.GiveUp && options.GiveUp()) return base::Error{"load given up"};
-    return check ? check(pass) : base::MaybeError();
-  };
-  auto sheet = readSheet(std::move(bytes), options.Threads, options.MinReadSlice, &wrong);
-  if (!sheet.ok()) {
-    if (auto err = failed(LoadPass::kRead)) {
-      wrong = {};
-      return {{}, std::move(err)};
-    }
-    return {{}, std::move(sheet.Error)};
-  }
-  if (auto err = failed(LoadPass::kRead)) return {{}, std::move(err)};
+// What the load tells once the read is over and its bytes are known to be
+// the file's, in this order.
+struct Told {
+  bool NoHeading = false;
+  std::vector<std::string_view> HeadingMissing;
+  std::vector<base::Error> BlockErrors;
+};
 
-  // The heading line names the columns; the lines below it that repeat
-  // it, or a title line above it, are page breaks and take no position.
-  RowBuild build{options.Threads, options.MinSliceLines, {}};
-  std::size_t body_start = 0;
-  if (const std::optional<std::size_t> heading = findHeading(Lines(sheet.Value))) {
-    std::string scratch;
-    std::vector<std::string_view> cells;
-    Lines(sheet.Value).cells(*heading, cells, scratch);
-    const Heading named = readHeading(cells);
-    if (!named.Missing.empty() && diagnostics.HeadingMissing) diagnostics.HeadingMissing(named.Missing);
-    build.Cols = named.Cols;
-    dropLines(sheet.Value, repeatedTop(Lines(sheet.Value), *heading));
-    body_start = *heading + 1;
-  } else if (diagnostics.NoHeading) {
-    diagnostics.NoHeading();
+// The body lines, window after window, through the account blocks.
+//
+// An account line (one with text in its first cell) opens a block, which
+// the line directly before the next account line closes, or the last line
+// of the body; an account line that is the body's last line is a footer
+// and opens none. So a line's part is known once the line after it is: a
+// transaction line of an open block is a row when the next line is no
+// account line. Each window's rows are built as soon as the window is
+// read. Its last line waits for the next window, copied, when it may be
+// a row.
+class BlockWalk {
+ public:
+  BlockWalk(const LoadOptions& options, Told& told) : options_(options), told_(told) {
+    build_.Threads = options.Threads;
+    build_.MinSliceLines = options.MinSliceLines;
   }
-  const Lines body = Lines(sheet.Value).from(body_start);
-  if (auto err = failed(LoadPass::kHeading)) return {{}, std::move(err)};
-  const std::vector<accountRange> ranges = accountRanges(body);
-  if (auto err = failed(LoadPass::kBlockBounds)) return {{}, std::move(err)};
-  types::Organization org;
-  LineNumbers numbers(sheet.Value);
-  std::size_t block_start = 0;  // body position of the block being built
-  RefusedRowSink on_refused;
-  if (options.Refused) {
-    on_refused = [&](std::size_t i, const base::Error& err) {
-      options.Refused->push_back({numbers.at(body.offset(block_start + i)), err.Message});
-    };
-  }
-  for (const accountRange& r : ranges) {
-    const auto low = static_cast<std::size_t>(r.Low);
-    const auto high = static_cast<std::size_t>(r.High);
-    block_start = low;
-    auto account = constructLedgerAccount(body.sub(low, high - low), options.OnlyAccount, on_refused, build);
-    if (!account.ok()) {
-      if (diagnostics.BlockError) diagnostics.BlockError(*account.Error);
-      continue;
+
+  void setColumns(const Columns& cols) { build_.Cols = cols; }
+
+  // The body lines of one window; `last` when the text ends with them.
+  void walk(const Lines& body, bool last, LineNumbers& numbers) {
+    const std::size_t n = body.size();
+    if (n == 0) return;
+    if (waiting_) settleWaiting(!body.firstCellHasText(0));
+    const uint64_t base = next_;  // body position of body[0]
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!body.firstCellHasText(k)) continue;
+      // The line before closes the open block: body[k - 1], or for k = 0
+      // the line that waited, which settleWaiting left out.
+      if (open_) {
+        rows(body, base, k == 0 ? 0 : k - 1, numbers);
+        close(base + k - 1);
+      }
+      open(body, k, base + k);
     }
-    if (options.OnlyAccount && account.Value.AccountNumber != *options.OnlyAccount) continue;
-    org.Accounts.push_back(std::move(account.Value));
+    if (open_) rows(body, base, n - 1, numbers);
+    next_ = base + n;
+    if (!last && open_ && open_->Build && next_ - 1 >= open_->Low + 2) {
+      const std::string_view line = body.raw(n - 1);
+      auto sheet = readSheet(bufferOf(line));
+      if (!sheet.ok()) throw std::logic_error("a line read again reads otherwise");
+      waiting_.emplace(Waiting{std::move(sheet.Value), numbers.at(body.offset(n - 1))});
+    }
   }
-  if (auto err = failed(LoadPass::kBlocks)) {
+
+  // The body ended: its last line closes the open block.
+  void end() {
+    waiting_.reset();
+    if (open_ && open_->Low + 1 < next_) close(next_ - 1);
+    open_.reset();
+  }
+
+  types::Organization take() { return std::move(org_); }
+
+  // Forgets every line walked, as if none had come.
+  void reset() {
+    next_ = 0;
+    open_.reset();
+    waiting_.reset();
+    org_ = {};
+  }
+
+ private:
+  struct OpenBlock {
+    uint64_t Low = 0;  // body position of its account line
+    std::optional<base::Error> NumberError;
+    bool Build = false;  // its rows are wanted
+    types::LedgerAccount Account;
+  };
+  // The last line of a window that may be a row of the open block: body
+  // position next_ - 1.
+  struct Waiting {
+    Sheet Line;
+    uint64_t Physical = 0;
+  };
+
+  void open(const Lines& body, std::size_t k, uint64_t position) {
+    std::string scratch;
+    const SplitAccount split = splitAccountString(body.cell(k, ACCOUNT_INDEX, scratch));
+    OpenBlock& block = open_.emplace();
+    block.Low = position;
+    auto number = parseInteger(split.Number);
+    if (!number.ok()) {
+      block.NumberError = std::move(number.Error);
+      return;
+    }
+    block.Account.Name.assign(split.Name);
+    block.Account.AccountNumber = number.Value;
+    block.Build = !options_.OnlyAccount || *options_.OnlyAccount == number.Value;
+    if (block.Build) block.Account.Texts = std::make_shared<types::AccountTexts>();
+  }
+
+  // The line that waited is a row when the line after it is no account line.
+  void settleWaiting(bool is_row) {
+    if (is_row) {
+      OpenBlock& block = *open_;
+      RefusedRowSink on_refused;
+      if (options_.Refused) {
+        on_refused = [this](std::size_t, const base::Error& err) {
+          options_.Refused->push_back({waiting_->Physical, err.Message});
+        };
+      }
+      appendRows(Lines(waiting_->Line), static_cast<std::size_t>(next_ - 1 - block.Low), block.Account, on_refused,
+                 build_);
+    }
+    waiting_.reset();
+  }
+
+  // The open block's rows among body[0, end): from its third line on.
+  void rows(const Lines& body, uint64_t base, std::size_t end, LineNumbers& numbers) {
+    OpenBlock& block = *open_;
+    if (!block.Build) return;
+    const uint64_t first_row = block.Low + 2;
+    const std::size_t from = first_row > base ? static_cast<std::size_t>(first_row - base) : 0;
+    if (from >= end) return;
+    RefusedRowSink on_refused;
+    if (options_.Refused) {
+      on_refused = [&](std::size_t line, const base::Error& err) {
+        const auto k = static_cast<std::size_t>(block.Low + line - base);
+        options_.Refused->push_back({numbers.at(body.offset(k)), err.Message});
+      };
+    }
+    appendRows(body.sub(from, end - from), static_cast<std::size_t>(base + from - block.Low), block.Account,
+               on_refused, build_);
+  }
+
+  // The open block ends before body position `high`.
+  void close(uint64_t high) {
+    OpenBlock& block = *open_;
+    if (high - block.Low < 2) {
+      told_.BlockErrors.push_back(base::Error{"invalid input table"});
+    } else if (block.NumberError) {
+      told_.BlockErrors.push_back(std::move(*block.NumberError));
+    } else if (block.Build) {
+      org_.Accounts.push_back(std::move(block.Account));
+    }
+    open_.reset();
+  }
+
+  const LoadOptions& options_;
+  Told& told_;
+  RowBuild build_;
+  uint64_t next_ = 0;  // body position of the next line not walked yet
+  std::optional<OpenBlock> open_;
+  std::optional<Waiting> waiting_;
+  types::Organization org_;
+};
+
+// The load of one text, as its windows come.
+//
+// The heading line names the columns; the lines below it that repeat it,
+// or a title line above it, are page breaks and take no position. A text
+// without one is the body from its first line: until the heading line
+// turns up, the lines are walked as that body, by the fixed columns, and
+// the lines with text in their first cell are kept as the top; once it
+// does, what the walk found is forgotten and the body starts below it.
+class Loader {
+ public:
+  Loader(const LoadOptions& options, Told& told) : options_(options), walk_(options, told), told_(told) {}
+
+  // Runs before each window is looked at; an error it returns ends the read.
+  std::function<base::MaybeError()> Check;
+  std::optional<base::Error> Stopped;
+
+  bool window(Window& w) {
+    if (options_.GiveUp && options_.GiveUp()) return stop(base::Error{"load given up"});
+    if (Check) {
+      if (auto err = Check()) return stop(std::move(*err));
+    }
+    Sheet& sheet = w.Lines;
+    std::size_t first = 0;
+    if (!top_done_) {
+      const Lines all(sheet);
+      if (const std::optional<std::size_t> heading = findHeading(all)) {
+        top_done_ = true;
+        has_heading_ = true;
+        first = *heading + 1;
+        walk_.reset();
+        told_.BlockErrors.clear();
+        if (options_.Refused) options_.Refused->clear();
+        std::string scratch;
+        std::vector<std::string_view> cells;
+        all.cells(*heading, cells, scratch);
+        Heading named = readHeading(cells);
+        told_.HeadingMissing = std::move(named.Missing);
+        walk_.setColumns(named.Cols);
+        top_.addLines(all, 0, first);
+      } else if (w.Last) {
+        top_done_ = true;
+        told_.NoHeading = true;
+      } else {
+        top_.addLines(all, 0, all.size());
+      }
+    }
+    if (has_heading_) {
+      std::vector<std::size_t> repeats;
+      const Lines all(sheet);
+      for (std::size_t i = first; i < all.size(); ++i) {
+        if (top_.repeats(all, i)) repeats.push_back(i);
+      }
+      dropLines(sheet, repeats);
+    }
+    const Lines body = Lines(sheet).from(first);
+    LineNumbers numbers(w);
+    walk_.walk(body, w.Last, numbers);
+    return true;
+  }
+
+  types::Organization finish() {
+    walk_.end();
+    return walk_.take();
+  }
+
+ private:
+  bool stop(base::Error err) {
+    Stopped = std::move(err);
+    return false;
+  }
+
+  const LoadOptions& options_;
+  BlockWalk walk_;
+  Told& told_;
+  bool top_done_ = false;     // the heading line was found, or the text ended
+  bool has_heading_ = false;  // it was found
+  RepeatedTop top_;
+};
+
+base::Error wrongCountError(uint64_t line) {
+  return base::Error{"record on line " + std::to_string(line) + ": wrong number of fields"};
+}
+
+// The load of `source`. `check`, when set, runs before each window and
+// once the read is over: its error ends the load, and then nothing else
+// is told. The accounts hold copies of what they need, so nothing views
+// the text once it returns.
+base::Result<types::Organization> load(const ReadSource& source, const LoadOptions& options,
+                                       const LoadDiagnostics& diagnostics,
+                                       const std::function<base::MaybeError()>& check) {
+  auto failed = [&options](base::Error err) {
     if (options.Refused) options.Refused->clear();
-    return {{}, std::move(err)};
+    return base::Result<types::Organization>{{}, std::move(err)};
+  };
+  if (options.Refused) options.Refused->clear();
+  Told told;
+  Loader loader(options, told);
+  loader.Check = check;
+  ReadSettings settings;
+  settings.Threads = options.Threads;
+  settings.MinSlice = options.MinReadSlice;
+  settings.Window = options.Window;
+  const ReadEnd end = readWindows(source, settings, [&loader](Window& w) { return loader.window(w); });
+  if (end.Error) return failed(*end.Error);
+  if (loader.Stopped) return failed(std::move(*loader.Stopped));
+  if (check) {
+    if (auto err = check()) return failed(std::move(*err));
+  }
+  if (end.Wrong) {
+    if (diagnostics.WrongCellCount) diagnostics.WrongCellCount(end.Wrong->Line, end.Wrong->Cells, end.Wrong->Want);
+    return failed(wrongCountError(end.Wrong->Line));
+  }
+  types::Organization org = loader.finish();
+  if (told.NoHeading && diagnostics.NoHeading) diagnostics.NoHeading();
+  if (!told.HeadingMissing.empty() && diagnostics.HeadingMissing) diagnostics.HeadingMissing(told.HeadingMissing);
+  if (diagnostics.BlockError) {
+    for (const base::Error& err : told.BlockErrors) diagnostics.BlockError(err);
   }
   return {std::move(org), {}};
 }
 
-// Tells the line that ended the read by its cell count, if one did.
-void tellWrongCount(const WrongCellCount& wrong, const LoadDiagnostics& diagnostics) {
-  if (wrong.Line != 0 && diagnostics.WrongCellCount) diagnostics.WrongCellCount(wrong.Line, wrong.Cells, wrong.Want);
-}
-
 }  // namespace
 
-base::Result<types::Organization> loadBuffer(Bytes bytes, const LoadOptions& options,
-                                             const LoadDiagnostics& diagnostics, const PassCheck& check) {
-  WrongCellCount wrong;
-  auto org = load(std::move(bytes), options, diagnostics, check, wrong);
-  tellWrongCount(wrong, diagnostics);
-  return org;
+base::Result<types::Organization> loadBuffer(std::string_view text, const LoadOptions& options,
+                                             const LoadDiagnostics& diagnostics) {
+  ReadSource source;
+  source.Head = text;
+  return load(source, options, diagnostics, {});
 }
 
-base::Result<types::Organization> loadFile(int fd, const std::string& path, const LoadOptions& options,
-                                           const LoadDiagnostics& diagnostics, const std::function<void()>& after_map,
-                                           const std::function<void(LoadPass)>& after_pass) {
-  // Mapped from its start, so only a file read from its start is mapped
-  // (standard input may have been read part of the way already).
+base::Result<types::Organization> loadFile(int fd, const std::string& path, std::string_view head,
+                                           const LoadOptions& options, const LoadDiagnostics& diagnostics,
+                                           const std::function<void()>& before_window) {
+  ReadSource source;
+  source.Head = head;
+  source.Fd = fd;
+  source.Path = path;
+  // What was read is the file only if the file stayed as it was: asked
+  // before each window and at the end, so that a file rewritten during the
+  // read ends the load before the next window looks at what the writer
+  // left. Pipes and terminals cannot tell.
   struct stat before {};
-  if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && before.st_size > 0 && ::lseek(fd, 0, SEEK_CUR) == 0 &&
-      static_cast<unsigned long long>(before.st_size) <= std::numeric_limits<std::size_t>::max()) {
-    auto map = std::make_unique<MappedFile>();
-    if (map->Map(fd, static_cast<std::size_t>(before.st_size))) {
-      if (after_map) after_map();
-      const MappedFile* mapped = map.get();
-      // What was read is the file only if the file stayed as it was. Asked
-      // after every pass, so that a file rewritten during the read ends the
-      // load before the next pass looks at what the writer left.
-      auto changed = [&]() -> base::MaybeError {
-        struct stat after {};
-        if (mapped->LostPages() || ::fstat(fd, &after) != 0 || !sameFile(before, after)) {
-          return base::Error{"read " + path + ": file changed while it was being read"};
-        }
-        return {};
-      };
-      // The block errors wait for the last check: none is told from bytes
-      // that changed.
-      std::vector<base::Error> block_errors;
-      LoadDiagnostics deferred = diagnostics;
-      deferred.BlockError = [&block_errors](const base::Error& err) { block_errors.push_back(err); };
-      WrongCellCount wrong;
-      auto org = load(
-          Bytes::Mapped(mapped->data(), mapped->size()), options, deferred,
-          [&](LoadPass pass) {
-            if (after_pass) after_pass(pass);
-            return changed();
-          },
-          wrong);
-      // Nothing views the mapping once the load has returned.
-      if (auto err = changed()) {
-        if (options.Refused) options.Refused->clear();
-        return {{}, std::move(err)};
+  const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+  std::function<base::MaybeError()> check;
+  if (regular || before_window) {
+    check = [&]() -> base::MaybeError {
+      if (before_window) before_window();
+      struct stat after {};
+      if (regular && (::fstat(fd, &after) != 0 || !sameFile(before, after))) {
+        return base::Error{"read " + path + ": file changed while it was being read"};
       }
-      if (diagnostics.BlockError) {
-        for (const base::Error& err : block_errors) diagnostics.BlockError(err);
-      }
-      tellWrongCount(wrong, diagnostics);
-      return org;
-    }
+      return {};
+    };
   }
-  auto bytes = readAll(fd, path);
-  if (!bytes.ok()) return {{}, std::move(bytes.Error)};
-  return loadBuffer(std::move(bytes.Value), options, diagnostics);
+  return load(source, options, diagnostics, check);
 }
 
 base::Result<types::Organization> LoadSheetFrom(int fd, const std::string& path, std::string_view head,
                                                 const LoadOptions& options, const LoadDiagnostics& diagnostics) {
-  if (head.empty()) return loadFile(fd, path, options, diagnostics);
-  auto bytes = readAll(fd, path, head);
-  if (!bytes.ok()) return {{}, std::move(bytes.Error)};
-  return loadBuffer(std::move(bytes.Value), options, diagnostics);
+  return loadFile(fd, path, head, options, diagnostics);
 }
 
 base::Result<types::Organization> LoadSheet(const std::string& path) { return LoadSheet(path, LoadOptions{}); }
@@ -195,7 +371,7 @@ base::Result<types::Organization> LoadSheet(const std::string& path, const LoadO
 base::Result<types::Organization> LoadSheet(const std::string& path, const LoadOptions& options,
                                             const LoadDiagnostics& diagnostics) {
   return readOpenFile<types::Organization>(
-      path, [&](int fd) { return loadFile(fd, path, options, diagnostics); }, diagnostics.CloseError);
+      path, [&](int fd) { return loadFile(fd, path, {}, options, diagnostics); }, diagnostics.CloseError);
 }
 
 }  // namespace vismaparse

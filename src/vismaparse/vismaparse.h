@@ -26,9 +26,12 @@ struct RefusedLine {
 };
 
 // The least bytes per thread of a read on several threads, by default:
-// below that, starting a thread costs more than it gains, and each one
-// that starts costs an allocator arena of address space.
-inline constexpr std::size_t kMinReadSlice = std::size_t{16} << 20;
+// below that, starting a thread costs more than it gains.
+inline constexpr std::size_t kMinReadSlice = std::size_t{2} << 20;
+
+// The bytes read at a time by default: the lines are handed on window by
+// window, so memory holds one window of the export, not all of it.
+inline constexpr std::size_t kLoadWindow = std::size_t{64} << 20;
 
 struct LoadOptions {
   // When set, only accounts with this number are built and returned. Every
@@ -42,12 +45,15 @@ struct LoadOptions {
   // `MinSliceLines` lines of its block, on up to `Threads` threads; a
   // block shorter than two slices is built on the calling thread. The
   // result and the order of everything told are the same for any values.
-  // The read of the file uses the threads too, in slices of at least
-  // `MinReadSlice` bytes: a file under two such slices is read on one
-  // thread, where starting threads costs more than they gain.
+  // The read of the file uses the threads too, each window in slices of
+  // at least `MinReadSlice` bytes: a window under two such slices is read
+  // on one thread, where starting threads costs more than they gain.
   unsigned Threads = 1;
   std::size_t MinSliceLines = 1;
   std::size_t MinReadSlice = kMinReadSlice;
+  // The bytes read at a time; a line longer than that is read whole. The
+  // result is the same for any value.
+  std::size_t Window = kLoadWindow;
   // When set, asked between the passes of the load and every few megabytes
   // of its blocks; once it answers true the load ends with the error
   // "load given up" (for callers that cannot wait, such as completion).

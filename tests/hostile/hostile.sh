@@ -244,7 +244,7 @@ case_many_units() {
 # A 64 MB export rewritten in place while the program reads it, at the
 # same size: once with a hole punched over all of it (its bytes then read
 # as zeros), once with all of it written over by lines that hold no ';'
-# nor a line end. The program is stopped as soon as the file is mapped,
+# nor a line end. The program is stopped as soon as it has the file open,
 # the file is changed, and the program goes on: the change always lands
 # inside the read, however fast the machine, and the load ends with the
 # read error. Scans that ran past their line to the end of the file would
@@ -266,7 +266,7 @@ case_rewritten_while_read() {
     # the changed bytes; the check after the load is the same.
     TALLYFOX_THREADS=1 "$TF" outlays "$f" >"$W/out" 2>"$W/err" &
     pid=$!
-    until grep -qF "$f" "/proc/$pid/maps" 2>/dev/null; do
+    until ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "$f"; do
       kill -0 "$pid" 2>/dev/null || break
     done
     kill -STOP "$pid" 2>/dev/null || { wait "$pid"; fail "the program ended before its read could be stopped"; }

@@ -51,7 +51,7 @@ Loaded loadText(std::string_view text, LoadOptions options = {}) {
   options.Refused = &refused;
   LoadDiagnostics diagnostics;
   diagnostics.BlockError = [&](const base::Error& e) { out.Diagnostics.push_back(e.Message); };
-  auto got = loadBuffer(bufferOf(text), options, diagnostics);
+  auto got = loadBuffer(text, options, diagnostics);
   out.Org = std::move(got.Value);
   if (got.Error) out.Error = got.Error->Message;
   for (const RefusedLine& r : refused) out.Refused.push_back(std::to_string(r.Line) + ": " + r.Error);

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "types/types.h"
+#include "vismaparse/load.h"
 #include "vismaparse/vismaparse.h"
 
 namespace {
@@ -328,3 +332,80 @@ TEST(LoadSheet, DashNamesStandardInputInErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a load gives and tells, for comparing loads of the same text.
+struct Outcome {
+  types::Organization Org;
+  std::string Error;
+  std::vector<std::string> Blocks;
+  std::vector<std::string> Top;
+  std::vector<vismaparse::RefusedLine> Refused;
+
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome loadWindowed(std::string_view text, std::size_t window, unsigned threads, std::optional<int64_t> only) {
+  Outcome out;
+  Collected diag;
+  vismaparse::LoadOptions options;
+  options.Window = window;
+  options.Threads = threads;
+  options.MinReadSlice = 1;
+  options.MinSliceLines = 1;
+  options.OnlyAccount = only;
+  options.Refused = &out.Refused;
+  auto got = vismaparse::loadBuffer(text, options, diag.diagnostics());
+  out.Org = std::move(got.Value);
+  if (got.Error) out.Error = got.Error->Message;
+  out.Blocks = diag.Blocks;
+  out.Top = diag.Top;
+  return out;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// The text is read window by window, each window's lines handed on while
+// the rest is still unread. Whatever the window, so wherever its end
+// falls (inside a line, a quoted cell, a CR LF pair, a run of empty lines,
+// between a block's last line and the next account line, above or below
+// the heading), and however many threads read each window, the load and
+// all it tells are those of a load in one window.
+TEST(LoadBuffer, AnyWindowLoadsAlike) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const auto& entry : std::filesystem::directory_iterator(kData)) {
+    if (entry.is_regular_file()) texts.emplace_back(entry.path().filename().string(), fileText(entry.path()));
+  }
+  const std::string heading = "Konto;Ver.nr;Datum;Text;Kostnadsst\xC3\xA4lle;;;;;;Debet;Kredit\n";
+  texts.emplace_back("late heading", "2820 Early;;;;;;;;;;;\n;;;;;;;;;;;\n;A1;2026-01-02;x;;;;;;;1,00;\n;;;;;;;;;;;\n" +
+                                         heading + "2820 Utl\xC3\xA4gg;;;;;;;;;;;\n;;;;;;;;;;;\n" +
+                                         ";A1;2026-01-02;y;sales;;;;;;1,00;\n;;;;;;;;;;;\nSumma;;;;;;;;;;;\n");
+  texts.emplace_back("quoted line breaks",
+                     heading + "2820 Utl\xC3\xA4gg;;;;;;;;;;;\n;;;;;;;;;;;\n" +
+                         ";A1;2026-01-02;\"one\n\"\"two\"\"\r\nthree\";sales;;;;;;1,00;\n"
+                         ";A2;2026-01-02;\"A1\";sales;;;;;;;1,00\n;;;;;;;;;;;\nSumma;;;;;;;;;;;\n");
+  texts.emplace_back("empty lines and refused rows",
+                     heading + "\n\n2820 Utl\xC3\xA4gg;;;;;;;;;;;\r\n\r\n;;;;;;;;;;;\n\n\n" +
+                         ";A1;2026-01-02;x;sales;;;;;;1,0x;\n\n;A2;2026-01-02;y;sales;;;;;;1,00;\n" +
+                         "2890 Next;;;;;;;;;;;\n;;;;;;;;;;;\n;;;;;;;;;;;\n" + heading + "Summa;;;;;;;;;;;");
+  texts.emplace_back("wrong cell count late", heading + "2820 A;;;;;;;;;;;\n;;;;;;;;;;;\n;;;;;;;;;;;\nshort;\n");
+  texts.emplace_back("unclosed quote", heading + "2820 A;;;;;;;;;;;\n;;;;;;;;;;;\n;A1;\"open;;;;;;;;;;\n");
+  for (const auto& [name, text] : texts) {
+    for (const std::optional<int64_t> only : {std::optional<int64_t>(), std::optional<int64_t>(2820)}) {
+      const Outcome whole = loadWindowed(text, vismaparse::kLoadWindow, 1, only);
+      for (const std::size_t window : {1, 2, 3, 5, 8, 13, 31, 64, 200}) {
+        for (const unsigned threads : {1u, 3u}) {
+          SCOPED_TRACE(name + " window=" + std::to_string(window) + " threads=" + std::to_string(threads) +
+                       (only ? " only" : ""));
+          EXPECT_EQ(loadWindowed(text, window, threads, only), whole);
+        }
+      }
+    }
+  }
+}

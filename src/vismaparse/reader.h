@@ -1,0 +1,69 @@
+// Reading a text window by window through one reused buffer: the bytes of
+// a descriptor (a file or a pipe, read as they come), or of a text held in
+// memory. Each window holds whole lines, read by the dialect on several
+// threads, and goes to the caller in file order; nothing of the text is
+// kept once the read returns.
+#ifndef TALLYFOX_VISMAPARSE_READER_H_
+#define TALLYFOX_VISMAPARSE_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "vismaparse/dialect.h"
+
+namespace vismaparse {
+
+// The bytes read by default before their lines are handed on: large enough
+// that the threads share each window in slices, small against an export.
+inline constexpr std::size_t kReadWindow = std::size_t{64} << 20;
+
+// How a text is read: windows of `Window` bytes (more for a line that does
+// not fit), each in slices of at least `MinSlice` bytes on up to `Threads`
+// threads.
+struct ReadSettings {
+  unsigned Threads = 1;
+  std::size_t MinSlice = std::size_t{16} << 20;
+  std::size_t Window = kReadWindow;
+};
+
+// Where the bytes come from: `Head`, then descriptor `Fd` (when >= 0) to
+// its end, named `Path` in errors. A text held in memory is all `Head`.
+struct ReadSource {
+  std::string_view Head;
+  int Fd = -1;
+  std::string Path;
+};
+
+// One window of lines, valid while the sink that gets it runs. The sink
+// may drop lines from it (dropLines).
+struct Window {
+  Sheet& Lines;
+  uint64_t FirstLine = 1;  // the physical line on which its first byte stands
+  bool Last = false;       // the text ends with this window
+};
+
+// Gets each window in turn; false stops the read.
+using WindowSink = std::function<bool(Window&)>;
+
+// How a read ended: at the end of the text, stopped by its sink, at a line
+// with another cell count than the first (Wrong, its physical line counted
+// over the whole text), or on a read error ("read PATH: reason").
+struct ReadEnd {
+  std::optional<WrongCellCount> Wrong;
+  base::MaybeError Error;
+};
+
+// Reads `source` window by window into `sink`. Every line goes to the sink
+// once, in file order, in the first window that holds all of it. The
+// lines, their cells and the cell-count error are those of readSheet over
+// the whole text.
+ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, const WindowSink& sink);
+
+}  // namespace vismaparse
+
+#endif  // TALLYFOX_VISMAPARSE_READER_H_
