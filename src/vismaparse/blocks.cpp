@@ -99,8 +99,7 @@ void appendRows(const Lines& input, std::size_t first_line, types::LedgerAccount
   rows.resize(before + input.size());
   std::vector<SliceRows> parts(slices.size());
   const auto build_slice = [&](std::size_t k) {
-    buildSlice(input, slices[k], rows.data() + before + slices[k].Begin, parts[k], static_cast<bool>(on_refused),
-               cols);
+    buildSlice(input, slices[k], rows.data() + before + slices[k].Begin, parts[k], static_cast<bool>(on_refused), cols);
   };
   if (slices.size() == 1) {
     build_slice(0);

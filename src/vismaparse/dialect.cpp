@@ -159,8 +159,8 @@ void LineIndex::append(const LineIndex& tail) {
   for (std::size_t k = Segments.size(); k < tail.Segments.size(); ++k) Segments.push_back(before + tail.Segments[k]);
 }
 
-SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to, std::size_t columns,
-                    LineIndex& index, bool open_end) {
+SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to, std::size_t columns, LineIndex& index,
+                    bool open_end) {
   const scan::Kernels& scans = scan::kernels();
   SliceScan out;
   out.Columns = columns;

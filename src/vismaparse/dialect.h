@@ -122,8 +122,8 @@ struct WrongCellCount {
 // of one scan over all of them; the scan keeps no state between calls.
 // With `open_end`, the text goes on past n: a line that reaches n is not
 // read, and `Next` is where it begins.
-SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to, std::size_t columns,
-                    LineIndex& index, bool open_end = false);
+SliceScan scanSlice(const char* b, std::size_t n, ScanPoint from, std::size_t to, std::size_t columns, LineIndex& index,
+                    bool open_end = false);
 
 // Reads `bytes` by the dialect. The only error is
 // "record on line N: wrong number of fields", N being the physical line

@@ -52,6 +52,21 @@ struct Told {
   std::vector<base::Error> BlockErrors;
 };
 
+// The block a walk is in.
+struct OpenBlock {
+  uint64_t Low = 0;  // body position of its account line
+  std::optional<base::Error> NumberError;
+  bool Build = false;  // its rows are wanted
+  types::LedgerAccount Account;
+};
+
+// The last line of a window that may be a row of the open block, read
+// again by itself.
+struct Waiting {
+  Sheet Line;
+  uint64_t Physical = 0;  // the physical line it begins on
+};
+
 // The body lines, window after window, through the account blocks.
 //
 // An account line (one with text in its first cell) opens a block, which
@@ -93,7 +108,9 @@ class BlockWalk {
       const std::string_view line = body.raw(n - 1);
       auto sheet = readSheet(bufferOf(line));
       if (!sheet.ok()) throw std::logic_error("a line read again reads otherwise");
-      waiting_.emplace(Waiting{std::move(sheet.Value), numbers.at(body.offset(n - 1))});
+      Waiting& waiting = waiting_.emplace();
+      waiting.Line = std::move(sheet.Value);
+      waiting.Physical = numbers.at(body.offset(n - 1));
     }
   }
 
@@ -115,19 +132,6 @@ class BlockWalk {
   }
 
  private:
-  struct OpenBlock {
-    uint64_t Low = 0;  // body position of its account line
-    std::optional<base::Error> NumberError;
-    bool Build = false;  // its rows are wanted
-    types::LedgerAccount Account;
-  };
-  // The last line of a window that may be a row of the open block: body
-  // position next_ - 1.
-  struct Waiting {
-    Sheet Line;
-    uint64_t Physical = 0;
-  };
-
   void open(const Lines& body, std::size_t k, uint64_t position) {
     std::string scratch;
     const SplitAccount split = splitAccountString(body.cell(k, ACCOUNT_INDEX, scratch));
@@ -174,8 +178,8 @@ class BlockWalk {
         options_.Refused->push_back({numbers.at(body.offset(k)), err.Message});
       };
     }
-    appendRows(body.sub(from, end - from), static_cast<std::size_t>(base + from - block.Low), block.Account,
-               on_refused, build_);
+    appendRows(body.sub(from, end - from), static_cast<std::size_t>(base + from - block.Low), block.Account, on_refused,
+               build_);
   }
 
   // The open block ends before body position `high`.

@@ -57,15 +57,15 @@ ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, cons
   // so a small text or a slow pipe never costs a whole window of memory.
   const std::size_t target = std::max<std::size_t>(settings.Window, 1);
   std::size_t window = std::min<std::size_t>(target, kFirstWindow);
-  std::size_t filled = 0;    // bytes in buf: what a window left, then new ones
-  std::size_t columns = 0;   // the cell count of the text's first line, once read
-  uint64_t first_line = 1;   // the physical line of buf[0]
+  std::size_t filled = 0;   // bytes in buf: what a window left, then new ones
+  std::size_t columns = 0;  // the cell count of the text's first line, once read
+  uint64_t first_line = 1;  // the physical line of buf[0]
   for (;;) {
     if (!buf.Reserve(window)) throw std::bad_alloc();
     if (auto err = filler.fill(buf, filled, window)) return {std::nullopt, std::move(err)};
     const bool last = filler.ended();
-    WindowRead read = readWindow(Bytes::Borrowed(buf.data(), filled), columns, last, settings.Threads,
-                                 settings.MinSlice);
+    WindowRead read =
+        readWindow(Bytes::Borrowed(buf.data(), filled), columns, last, settings.Threads, settings.MinSlice);
     if (read.Wrong) {
       read.Wrong->Line += first_line - 1;
       return {read.Wrong, {}};
