@@ -82,6 +82,15 @@ base::Result<std::size_t> readSome(int fd, const std::string& path, char* dst, s
   }
 }
 
+base::Result<std::size_t> readSomeAt(int fd, const std::string& path, char* dst, std::size_t room, off_t offset) {
+  if (room > kMaxReadChunk) room = kMaxReadChunk;
+  for (;;) {
+    const ssize_t n = ::pread(fd, dst, room, offset);
+    if (n >= 0) return {static_cast<std::size_t>(n), {}};
+    if (errno != EINTR) return {0, systemError("read", path, errno)};
+  }
+}
+
 base::MaybeError closeFile(int fd, const std::string& path) {
   // Retrying close after EINTR may close a descriptor another thread just
   // got; Linux has released the descriptor anyway.

@@ -26,6 +26,9 @@ base::Result<Buffer> readAll(int fd, const std::string& path, std::string_view h
 // Up to `room` bytes of `fd` into `dst`, as one read returns them: 0 at
 // the end of the file.
 base::Result<std::size_t> readSome(int fd, const std::string& path, char* dst, std::size_t room);
+// The same from byte `offset` of the file, whatever the descriptor's own
+// offset, which stays where it was.
+base::Result<std::size_t> readSomeAt(int fd, const std::string& path, char* dst, std::size_t room, off_t offset);
 
 [[nodiscard]] base::MaybeError closeFile(int fd, const std::string& path);
 

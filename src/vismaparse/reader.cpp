@@ -4,6 +4,12 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/parallel.h"
 
 #include "vismaparse/buffer.h"
 #include "vismaparse/file.h"
@@ -14,10 +20,26 @@ namespace {
 // The first window's size, before it grows.
 constexpr std::size_t kFirstWindow = std::size_t{64} << 10;
 
-// Fills `buf` from `source` up to `want` bytes or the end of the text.
+// The least bytes one thread copies out of a file at once: below that, a
+// thread costs more than the copy.
+constexpr std::size_t kMinCopy = std::size_t{1} << 20;
+
+// Fills `buf` from `source` up to a given size or the end of the text. A
+// regular file is read at known offsets, by several threads at once when
+// there are many bytes to copy; anything else (a pipe, a terminal) as its
+// bytes come.
 class Filler {
  public:
-  explicit Filler(const ReadSource& source) : source_(source) {}
+  Filler(const ReadSource& source, unsigned threads) : source_(source), threads_(threads) {
+    struct stat st {};
+    if (source.Fd >= 0 && ::fstat(source.Fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      const off_t at = ::lseek(source.Fd, 0, SEEK_CUR);
+      if (at >= 0) {
+        positional_ = true;
+        offset_ = at;
+      }
+    }
+  }
 
   // Appends to buf[filled, want) until it is full or the text ends.
   base::MaybeError fill(Buffer& buf, std::size_t& filled, std::size_t want) {
@@ -33,6 +55,7 @@ class Filler {
         ended_ = true;
         break;
       }
+      if (positional_) return fillAt(buf, filled, want);
       auto got = readSome(source_.Fd, source_.Path, buf.data() + filled, want - filled);
       if (!got.ok()) return std::move(got.Error);
       if (got.Value == 0) ended_ = true;
@@ -43,15 +66,62 @@ class Filler {
   bool ended() const { return ended_; }
 
  private:
+  // The file's bytes from offset_ into buf[filled, want), in pieces read
+  // at once; the first piece that comes short ends the file.
+  base::MaybeError fillAt(Buffer& buf, std::size_t& filled, std::size_t want) {
+    const std::size_t room = want - filled;
+    const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(threads_, room / kMinCopy));
+    struct Piece {
+      std::size_t Got = 0;
+      base::MaybeError Error;
+    };
+    std::vector<Piece> got(pieces);
+    const auto copy = [&](std::size_t k) {
+      const std::size_t begin = room / pieces * k;
+      const std::size_t end = k + 1 == pieces ? room : room / pieces * (k + 1);
+      Piece& piece = got[k];
+      while (begin + piece.Got < end) {
+        const std::size_t at = begin + piece.Got;
+        auto n =
+            readSomeAt(source_.Fd, source_.Path, buf.data() + filled + at, end - at, offset_ + static_cast<off_t>(at));
+        if (!n.ok()) {
+          piece.Error = std::move(n.Error);
+          return;
+        }
+        if (n.Value == 0) return;
+        piece.Got += n.Value;
+      }
+    };
+    if (pieces == 1) {
+      copy(0);
+    } else {
+      base::RunTasks(pieces, threads_, copy);
+    }
+    for (std::size_t k = 0; k < pieces; ++k) {
+      if (got[k].Error) return std::move(got[k].Error);
+      filled += got[k].Got;
+      offset_ += static_cast<off_t>(got[k].Got);
+      const std::size_t size = (k + 1 == pieces ? room : room / pieces * (k + 1)) - room / pieces * k;
+      if (got[k].Got < size) {
+        ended_ = true;
+        break;
+      }
+    }
+    return {};
+  }
+
   const ReadSource& source_;
+  const unsigned threads_;
   std::size_t head_used_ = 0;
+  bool positional_ = false;  // a regular file, read at offset_
+  off_t offset_ = 0;
   bool ended_ = false;
 };
 
 }  // namespace
 
 ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, const WindowSink& sink) {
-  Filler filler(source);
+  Filler filler(source, settings.Threads);
   Buffer buf;
   // Windows start small and double up to the setting while they come full,
   // so a small text or a slow pipe never costs a whole window of memory.
