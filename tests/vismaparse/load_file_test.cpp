@@ -136,21 +136,32 @@ TEST(LoadFile, FileChangedWhileRead) {
   }
 }
 
+// Read in small windows on one thread, and in large ones whose bytes
+// several threads copy at once, in pieces: the load of the bytes.
 TEST(LoadFile, UnchangedFileReadsLikeItsBytes) {
-  const std::string bytes = manyAccounts();
+  const std::string bytes = exportOf(200000) + manyAccounts();
   TempFile file(bytes);
-  vismaparse::LoadOptions options;
-  options.Window = 4096;
-  int windows = 0;
-  const int fd = ::open(file.path().c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  const auto got = vismaparse::loadFile(fd, file.path(), {}, options, {}, [&] { ++windows; });
-  ::close(fd);
-  EXPECT_GT(windows, 100);
-  ASSERT_TRUE(got.ok()) << got.Error->Message;
   const auto want = vismaparse::loadBuffer(bytes, {}, {});
-  EXPECT_EQ(got.Value, want.Value);
-  EXPECT_GT(got.Value.Accounts.size(), 1000u);
+  ASSERT_TRUE(want.ok());
+  const struct {
+    std::size_t Window;
+    unsigned Threads;
+  } cases[] = {{4096, 1}, {std::size_t{5} << 20, 4}, {std::size_t{64} << 20, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("window=" + std::to_string(c.Window) + " threads=" + std::to_string(c.Threads));
+    vismaparse::LoadOptions options;
+    options.Window = c.Window;
+    options.Threads = c.Threads;
+    options.MinSliceLines = 4096;  // as the program builds rows: no threads for a small block
+    int windows = 0;
+    const int fd = ::open(file.path().c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const auto got = vismaparse::loadFile(fd, file.path(), {}, options, {}, [&] { ++windows; });
+    ::close(fd);
+    EXPECT_GT(windows, 1);
+    ASSERT_TRUE(got.ok()) << got.Error->Message;
+    EXPECT_EQ(got.Value, want.Value);
+  }
 }
 
 // Standard input is read as it comes: the first windows are read before
