@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "export_gen.h"
+#include "sheet/buffer.h"
+#include "sheet/dialect.h"
 #include "vismaparse/blocks.h"
-#include "vismaparse/buffer.h"
-#include "vismaparse/dialect.h"
 #include "vismaparse/load.h"
 
 namespace bench {
@@ -51,11 +51,11 @@ const std::vector<std::vector<std::string_view>>& OutlayLineCells() {
   // Owns the cell texts: views from the reader hold only until its scratch
   // space is reused by the next line.
   static const std::vector<std::vector<std::string>> owned = [] {
-    auto read = vismaparse::readSheet(vismaparse::bufferOf(TenMegabyteExport()));
+    auto read = sheet::readSheet(sheet::bufferOf(TenMegabyteExport()));
     if (!read.ok()) std::abort();
-    const vismaparse::Sheet sheet = std::move(read.Value);
+    const sheet::Sheet sheet = std::move(read.Value);
     std::vector<std::vector<std::string>> out;
-    const vismaparse::Lines body = vismaparse::trimHeaders(vismaparse::Lines(sheet));
+    const sheet::Lines body = vismaparse::trimHeaders(sheet::Lines(sheet));
     std::string scratch;
     std::vector<std::string_view> cells;
     for (const vismaparse::accountRange& r : vismaparse::accountRanges(body)) {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "vismaparse/buffer.h"
+#include "sheet/buffer.h"
+#include "sheet/dialect.h"
+#include "sheet/scan.h"
 #include "vismaparse/cells.h"
-#include "vismaparse/dialect.h"
 #include "vismaparse/load.h"
 #include "vismaparse/pattern.h"
-#include "vismaparse/scan.h"
 
 namespace {
 
@@ -22,9 +22,9 @@ namespace {
 void readSheetOf(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     state.PauseTiming();
-    vismaparse::Buffer bytes = vismaparse::bufferOf(text);
+    sheet::Buffer bytes = sheet::bufferOf(text);
     state.ResumeTiming();
-    auto sheet = vismaparse::readSheet(std::move(bytes));
+    auto sheet = sheet::readSheet(std::move(bytes));
     benchmark::DoNotOptimize(sheet.Value.Lines.size());
     state.PauseTiming();
     sheet = {};
@@ -43,8 +43,8 @@ BENCHMARK(BM_ReadSheetCrlf)->Unit(benchmark::kMillisecond);
 // selected account are split.
 void lineCellsOf(benchmark::State& state) {
   const std::string& text = bench::TenMegabyteExport();
-  auto sheet = vismaparse::readSheet(vismaparse::bufferOf(text));
-  const vismaparse::Lines lines(sheet.Value);
+  auto sheet = sheet::readSheet(sheet::bufferOf(text));
+  const sheet::Lines lines(sheet.Value);
   std::vector<std::string_view> cells;
   std::string scratch;
   for (auto _ : state) {
@@ -64,12 +64,12 @@ BENCHMARK(BM_LineCells)->Unit(benchmark::kMillisecond);
 // not run is skipped.
 template <void (*Run)(benchmark::State&)>
 void onPath(benchmark::State& state) {
-  if (!vismaparse::scan::usePath(static_cast<vismaparse::scan::Path>(state.range(0)))) {
+  if (!sheet::scan::usePath(static_cast<sheet::scan::Path>(state.range(0)))) {
     state.SkipWithError("the path is not available here");
     return;
   }
   Run(state);
-  vismaparse::scan::usePath(vismaparse::scan::availablePaths().back());
+  sheet::scan::usePath(sheet::scan::availablePaths().back());
 }
 
 void readSheetOnPath(benchmark::State& state) { readSheetOf(state, bench::TenMegabyteExport()); }
@@ -82,8 +82,8 @@ BENCHMARK(BM_LineCellsOnPath)->ArgName("path")->DenseRange(0, 3)->Unit(benchmark
 // Only the first cell of every line: what every line outside the selected
 // account costs after the tokeniser (the account-line test).
 void BM_FirstCell(benchmark::State& state) {
-  auto sheet = vismaparse::readSheet(vismaparse::bufferOf(bench::TenMegabyteExport()));
-  const vismaparse::Lines lines(sheet.Value);
+  auto sheet = sheet::readSheet(sheet::bufferOf(bench::TenMegabyteExport()));
+  const sheet::Lines lines(sheet.Value);
   std::string scratch;
   for (auto _ : state) {
     std::size_t non_empty = 0;
@@ -98,7 +98,7 @@ BENCHMARK(BM_FirstCell)->Unit(benchmark::kMillisecond);
 // 2820 block.
 void BM_ConstructLedgerAccountRow(benchmark::State& state) {
   const auto& lines = bench::OutlayLineCells();
-  vismaparse::RawArray<types::Verification> refs;  // one account's flat array
+  sheet::RawArray<types::Verification> refs;  // one account's flat array
   for (auto _ : state) {
     refs.Resize(0);
     for (const auto& cells : lines) {

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (cells.size() > 1) crossCheck(cells[1]);
   if (cells.size() > 3) crossCheck(cells[3]);
 
-  vismaparse::RawArray<types::Verification> refs;
+  sheet::RawArray<types::Verification> refs;
   const auto got = vismaparse::constructLedgerAccountRow(std::span<const std::string_view>(cells), refs);
   const models::Expected want = models::Model(cells);
   FUZZ_CHECK(got.ok() == want.Row.has_value());

@@ -20,9 +20,9 @@
 #include "models/reference_dialect.h"
 #include "models/reference_scan.h"
 #include "paths.h"
-#include "vismaparse/buffer.h"
-#include "vismaparse/dialect.h"
-#include "vismaparse/scan.h"
+#include "sheet/buffer.h"
+#include "sheet/dialect.h"
+#include "sheet/scan.h"
 
 namespace {
 
@@ -37,12 +37,12 @@ struct Read {
 
 Read readFast(std::string_view bytes) {
   Read out;
-  auto sheet = vismaparse::readSheet(vismaparse::bufferOf(bytes));
+  auto sheet = sheet::readSheet(sheet::bufferOf(bytes));
   if (!sheet.ok()) {
     out.Error = sheet.Error->Message;
     return out;
   }
-  const vismaparse::Lines lines(sheet.Value);
+  const sheet::Lines lines(sheet.Value);
   std::vector<std::string_view> cells;
   std::string scratch, one_scratch;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -106,23 +106,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       for (const std::size_t n : {size, size - std::min<std::size_t>(size, 1)}) {
         if (p > n) continue;
         const models::ScanAnswers want = models::ScanModel(input, p, n);
-        const models::ScanAnswers portable = models::ScanWith(vismaparse::scan::portableKernels(), input.data(), p, n);
+        const models::ScanAnswers portable = models::ScanWith(sheet::scan::portableKernels(), input.data(), p, n);
         FUZZ_CHECK(portable == want);
-        for (const vismaparse::scan::Path path : vismaparse::scan::availablePaths()) {
-          FUZZ_CHECK(models::ScanWith(*vismaparse::scan::kernelsOf(path), input.data(), p, n) == portable);
+        for (const sheet::scan::Path path : sheet::scan::availablePaths()) {
+          FUZZ_CHECK(models::ScanWith(*sheet::scan::kernelsOf(path), input.data(), p, n) == portable);
         }
       }
     }
   }
 
-  auto one = vismaparse::readSheet(vismaparse::bufferOf(input));
-  fuzzing::ForEveryPath([&](vismaparse::scan::Path) {
+  auto one = sheet::readSheet(sheet::bufferOf(input));
+  fuzzing::ForEveryPath([&](sheet::scan::Path) {
     // Every path reads the same cells, or fails the same way.
     FUZZ_CHECK(readFast(input) == fast);
     // The read in slices of a few bytes on three threads, which cuts inside
     // quoted cells and line ends, finds the same line starts and flags, or
     // the same error, as the read on one thread of the path chosen at start.
-    auto sliced = vismaparse::readSheet(vismaparse::bufferOf(input), 3, 1 + size % 13);
+    auto sliced = sheet::readSheet(sheet::bufferOf(input), 3, 1 + size % 13);
     FUZZ_CHECK(one.ok() == sliced.ok());
     if (one.ok()) {
       FUZZ_CHECK(one.Value.Columns == sliced.Value.Columns);

@@ -24,8 +24,8 @@
 #include "check.h"
 #include "models/reference_load.h"
 #include "paths.h"
+#include "sheet/buffer.h"
 #include "types/types.h"
-#include "vismaparse/buffer.h"
 #include "vismaparse/load.h"
 #include "vismaparse/vismaparse.h"
 
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(full.Org.Accounts.empty() && full.BlockErrors.empty());
   }
 
-  fuzzing::ForEveryPath([&](vismaparse::scan::Path) { FUZZ_CHECK(loadBytes(input) == full); });
+  fuzzing::ForEveryPath([&](sheet::scan::Path) { FUZZ_CHECK(loadBytes(input) == full); });
 
   // Read in small windows, whose ends fall inside lines, quoted cells and
   // CR LF pairs, and in slices on threads within each: the same load.

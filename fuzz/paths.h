@@ -6,7 +6,7 @@
 #define TALLYFOX_FUZZ_PATHS_H_
 
 #include "check.h"
-#include "vismaparse/scan.h"
+#include "sheet/scan.h"
 
 namespace fuzzing {
 
@@ -14,11 +14,11 @@ namespace fuzzing {
 // fastest in use, as at start.
 template <class Check>
 void ForEveryPath(Check&& check) {
-  for (const vismaparse::scan::Path path : vismaparse::scan::availablePaths()) {
-    FUZZ_CHECK(vismaparse::scan::usePath(path));
+  for (const sheet::scan::Path path : sheet::scan::availablePaths()) {
+    FUZZ_CHECK(sheet::scan::usePath(path));
     check(path);
   }
-  FUZZ_CHECK(vismaparse::scan::usePath(vismaparse::scan::availablePaths().back()));
+  FUZZ_CHECK(sheet::scan::usePath(sheet::scan::availablePaths().back()));
 }
 
 }  // namespace fuzzing

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
+#include "sheet/file.h"
 #include "text/case.h"
-#include "vismaparse/file.h"
 
 namespace ledger {
 namespace {
@@ -75,7 +75,7 @@ base::Result<types::Organization> loadFd(int fd, const std::string& path, const 
 
 base::Result<types::Organization> Load(const std::string& path, const vismaparse::LoadOptions& options,
                                        const Diagnostics& diagnostics) {
-  return vismaparse::readOpenFile<types::Organization>(
+  return sheet::readOpenFile<types::Organization>(
       path, [&](int fd) { return loadFd(fd, path, options, diagnostics); }, diagnostics.CloseError);
 }
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "sheet/buffer.h"
 #include "sie/fields.h"
 #include "types/types.h"
-#include "vismaparse/buffer.h"
 
 namespace sie {
 
@@ -42,7 +42,7 @@ struct RowSet {
   std::vector<types::LedgerAccountRow> Rows;
   std::vector<PendingRow> Pending;
   std::unique_ptr<types::AccountTexts> Texts = std::make_unique<types::AccountTexts>();
-  vismaparse::RawArray<types::Verification> Refs;  // one row's, reused
+  sheet::RawArray<types::Verification> Refs;  // one row's, reused
   // The distinct unit ids, as the file writes them, and their index.
   std::vector<std::string> UnitIds;
   std::map<std::string, std::size_t, std::less<>> UnitIndex;

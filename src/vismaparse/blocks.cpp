@@ -16,7 +16,7 @@ namespace {
 
 // The read noted which lines have text in their first cell, the account
 // cell: finding the blocks looks at no bytes.
-bool isAccountLine(const Lines& lines, std::size_t i) {
+bool isAccountLine(const sheet::Lines& lines, std::size_t i) {
   static_assert(ACCOUNT_INDEX == 0);
   return lines.firstCellHasText(i);
 }
@@ -38,13 +38,13 @@ struct SliceRows {
 // has room for one row a line, their texts copied into out.Texts. Lines
 // follow each other with the same unit text mostly: the last one is
 // compared before the unit is looked up.
-void buildSlice(const Lines& input, base::Slice lines, types::LedgerAccountRow* dst, SliceRows& out, bool tell_refused,
-                const Columns& cols) {
+void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccountRow* dst, SliceRows& out,
+                bool tell_refused, const Columns& cols) {
   constexpr std::size_t kKeptRefs = std::size_t{1} << 12;
   std::string scratch;
   std::vector<std::string_view> cells;
   cells.reserve(input.columns());
-  RawArray<types::Verification> refs;  // one line's, reused
+  sheet::RawArray<types::Verification> refs;  // one line's, reused
   std::string last_unit;
   uint32_t last_index = types::LedgerAccountRow::kNoUnit;
   for (std::size_t i = lines.Begin; i < lines.End; ++i) {
@@ -81,7 +81,7 @@ void buildSlice(const Lines& input, base::Slice lines, types::LedgerAccountRow* 
 
 }  // namespace
 
-void appendRows(const Lines& input, std::size_t first_line, types::LedgerAccount& account,
+void appendRows(const sheet::Lines& input, std::size_t first_line, types::LedgerAccount& account,
                 const RefusedRowSink& on_refused, const RowBuild& build) {
   if (input.empty()) return;
   if (!account.Texts) account.Texts = std::make_shared<types::AccountTexts>();
@@ -149,12 +149,12 @@ void appendRows(const Lines& input, std::size_t first_line, types::LedgerAccount
   }
 }
 
-Lines trimHeaders(const Lines& input) {
+sheet::Lines trimHeaders(const sheet::Lines& input) {
   const std::optional<std::size_t> heading = findHeading(input);
   return heading ? input.from(*heading + 1) : input;
 }
 
-std::vector<accountRange> accountRanges(const Lines& input) {
+std::vector<accountRange> accountRanges(const sheet::Lines& input) {
   std::vector<accountRange> ranges;
   std::optional<std::size_t> low;  // account line of the open block
   for (std::size_t i = 0; i < input.size(); ++i) {
@@ -177,7 +177,8 @@ SplitAccount splitAccountString(std::string_view account_cell) {
   return {account_cell.substr(0, space), account_cell.substr(space + 1)};
 }
 
-base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input, std::optional<int64_t> only_account,
+base::Result<types::LedgerAccount> constructLedgerAccount(const sheet::Lines& input,
+                                                          std::optional<int64_t> only_account,
                                                           const RefusedRowSink& on_refused, const RowBuild& build) {
   std::string scratch;
   const std::string_view account_cell = input.size() < 2 ? std::string_view() : input.cell(0, ACCOUNT_INDEX, scratch);

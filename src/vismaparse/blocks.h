@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "base/error.h"
+#include "sheet/dialect.h"
 #include "types/types.h"
 #include "vismaparse/cells.h"
-#include "vismaparse/dialect.h"
 
 namespace vismaparse {
 
 // The lines after the first line whose first cell contains "Konto" (bytes
 // compared exactly); all lines when there is none.
-Lines trimHeaders(const Lines& input);
+sheet::Lines trimHeaders(const sheet::Lines& input);
 
 // Bounds of one account block within the body: lines [Low, High).
 struct accountRange {  // NOLINT(readability-identifier-naming): a fixed name of the reader's
@@ -33,7 +33,7 @@ struct accountRange {  // NOLINT(readability-identifier-naming): a fixed name of
 // before the line directly before the next account line. After the last
 // account line the block ends before the last line of the body; when the
 // last account line is itself the last line, it is a footer and opens none.
-std::vector<accountRange> accountRanges(const Lines& input);
+std::vector<accountRange> accountRanges(const sheet::Lines& input);
 
 // The account cell cut at its first space: number text and name (the rest,
 // further spaces included; empty when there is no space).
@@ -62,7 +62,7 @@ struct RowBuild {
 // first is line `first_line` of the block, to `account`, with their texts
 // in its Texts, as constructLedgerAccount builds them; refused lines go to
 // `on_refused` by their line in the block, in order.
-void appendRows(const Lines& input, std::size_t first_line, types::LedgerAccount& account,
+void appendRows(const sheet::Lines& input, std::size_t first_line, types::LedgerAccount& account,
                 const RefusedRowSink& on_refused, const RowBuild& build);
 
 // One block. Fails with "invalid input table" for fewer than two lines or
@@ -73,7 +73,7 @@ void appendRows(const Lines& input, std::size_t first_line, types::LedgerAccount
 // the account is checked the same way but its rows are not built. The
 // account holds copies of every text and reference its rows need
 // (LedgerAccount::Texts): nothing in it views the sheet.
-base::Result<types::LedgerAccount> constructLedgerAccount(const Lines& input,
+base::Result<types::LedgerAccount> constructLedgerAccount(const sheet::Lines& input,
                                                           std::optional<int64_t> only_account = std::nullopt,
                                                           const RefusedRowSink& on_refused = {},
                                                           const RowBuild& build = {});

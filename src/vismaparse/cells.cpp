@@ -133,7 +133,7 @@ base::Result<types::Verification> parseVerification(std::string_view text) {
   return referenceAt(text, *m);
 }
 
-base::MaybeError appendLinkedVerifications(std::string_view text, RawArray<types::Verification>& refs) {
+base::MaybeError appendLinkedVerifications(std::string_view text, sheet::RawArray<types::Verification>& refs) {
   const std::size_t before = refs.size();
   std::size_t from = 0;
   while (const auto m = findReference(text, from)) {
@@ -149,7 +149,7 @@ base::MaybeError appendLinkedVerifications(std::string_view text, RawArray<types
 }
 
 base::Result<std::vector<types::Verification>> parseLinkedVerifications(std::string_view text) {
-  RawArray<types::Verification> refs;
+  sheet::RawArray<types::Verification> refs;
   if (auto err = appendLinkedVerifications(text, refs)) return {{}, std::move(err)};
   return {std::vector<types::Verification>(refs.data(), refs.data() + refs.size()), {}};
 }
@@ -162,7 +162,7 @@ base::Result<int64_t> parseAmount(std::string_view text) {
 }
 
 base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, RowCells& row,
-                                      RawArray<types::Verification>& refs, const Columns& cols) {
+                                      sheet::RawArray<types::Verification>& refs, const Columns& cols) {
   if (cells.size() < cols.Cells || cells[cols.Verification].empty()) {
     return base::Error{"invalid input row"};
   }
@@ -198,7 +198,7 @@ base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, R
 }
 
 base::Result<RowCells> constructLedgerAccountRow(std::span<const std::string_view> cells,
-                                                 RawArray<types::Verification>& refs, const Columns& cols) {
+                                                 sheet::RawArray<types::Verification>& refs, const Columns& cols) {
   RowCells row;
   if (auto err = readLedgerAccountRow(cells, row, refs, cols)) return {{}, std::move(*err)};
   return {row, {}};

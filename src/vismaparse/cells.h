@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "sheet/buffer.h"
 #include "types/types.h"
-#include "vismaparse/buffer.h"
 
 namespace vismaparse {
 
@@ -70,12 +70,13 @@ struct RowCells {
 // The array grows by realloc, so a line of a million references never
 // holds an old and a new copy of them at once.
 base::Result<RowCells> constructLedgerAccountRow(std::span<const std::string_view> cells,
-                                                 RawArray<types::Verification>& refs, const Columns& cols = {});
+                                                 sheet::RawArray<types::Verification>& refs, const Columns& cols = {});
 
 // The same into `row`, for building rows where they are kept; on an error
 // `row` holds what was set before it.
 [[nodiscard]] base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, RowCells& row,
-                                                    RawArray<types::Verification>& refs, const Columns& cols = {});
+                                                    sheet::RawArray<types::Verification>& refs,
+                                                    const Columns& cols = {});
 
 // Whether a line's verification is read: at least `cols.Cells` cells and
 // a verification cell that holds a reference.
@@ -95,7 +96,8 @@ base::Result<types::Verification> parseVerification(std::string_view text);
 // 64-bit range fails the whole text.
 base::Result<std::vector<types::Verification>> parseLinkedVerifications(std::string_view text);
 // The same appended to `refs`; on an error `refs` is as before.
-[[nodiscard]] base::MaybeError appendLinkedVerifications(std::string_view text, RawArray<types::Verification>& refs);
+[[nodiscard]] base::MaybeError appendLinkedVerifications(std::string_view text,
+                                                         sheet::RawArray<types::Verification>& refs);
 
 // Hundredths: "3,50" is 350, "3,5" is 350, "-3,50" is -350 (the sign counts
 // for the whole amount); without a comma a whole number of units, "1200" is

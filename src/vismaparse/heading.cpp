@@ -40,7 +40,7 @@ std::optional<std::size_t> onlyPlace(std::span<const std::string_view> cells,
 
 }  // namespace
 
-std::optional<std::size_t> findHeading(const Lines& lines) {
+std::optional<std::size_t> findHeading(const sheet::Lines& lines) {
   std::string scratch;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines.cell(i, ACCOUNT_INDEX, scratch).find("Konto") != std::string_view::npos) return i;
@@ -86,9 +86,9 @@ Heading readHeading(std::span<const std::string_view> cells) {
   return h;
 }
 
-RepeatedTop::RepeatedTop(const Lines& lines, std::size_t heading) { addLines(lines, 0, heading + 1); }
+RepeatedTop::RepeatedTop(const sheet::Lines& lines, std::size_t heading) { addLines(lines, 0, heading + 1); }
 
-void RepeatedTop::addLines(const Lines& lines, std::size_t from, std::size_t to) {
+void RepeatedTop::addLines(const sheet::Lines& lines, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to && i < lines.size(); ++i) {
     if (!lines.firstCellHasText(i)) continue;
     lines.cells(i, cells_, scratch_);
@@ -96,7 +96,7 @@ void RepeatedTop::addLines(const Lines& lines, std::size_t from, std::size_t to)
   }
 }
 
-bool RepeatedTop::repeats(const Lines& lines, std::size_t i) {
+bool RepeatedTop::repeats(const sheet::Lines& lines, std::size_t i) {
   // A body line is compared whole only when its first cell is that of a
   // line of the top.
   if (top_.empty() || !lines.firstCellHasText(i)) return false;
@@ -106,7 +106,7 @@ bool RepeatedTop::repeats(const Lines& lines, std::size_t i) {
   return it->second.count(encodeCells(cells_)) != 0;
 }
 
-std::vector<std::size_t> repeatedTop(const Lines& lines, std::size_t heading) {
+std::vector<std::size_t> repeatedTop(const sheet::Lines& lines, std::size_t heading) {
   RepeatedTop top(lines, heading);
   std::vector<std::size_t> repeats;
   for (std::size_t i = heading + 1; i < lines.size(); ++i) {

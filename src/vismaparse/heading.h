@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "sheet/dialect.h"
 #include "vismaparse/cells.h"
-#include "vismaparse/dialect.h"
 
 namespace vismaparse {
 
 // The position of the heading line: the first line whose first cell
 // contains "Konto" (bytes compared exactly). None when no line has one.
-std::optional<std::size_t> findHeading(const Lines& lines);
+std::optional<std::size_t> findHeading(const sheet::Lines& lines);
 
 // The columns a heading line gives.
 struct Heading {
@@ -43,10 +43,10 @@ class RepeatedTop {
  public:
   RepeatedTop() = default;
   // The top of `lines` up to line `heading`, the heading line.
-  RepeatedTop(const Lines& lines, std::size_t heading);
+  RepeatedTop(const sheet::Lines& lines, std::size_t heading);
   // Adds lines [from, to) of `lines` to the top.
-  void addLines(const Lines& lines, std::size_t from, std::size_t to);
-  bool repeats(const Lines& lines, std::size_t i);
+  void addLines(const sheet::Lines& lines, std::size_t from, std::size_t to);
+  bool repeats(const sheet::Lines& lines, std::size_t i);
 
  private:
   // The lines of the top with text in their first cell, by that cell.
@@ -58,7 +58,7 @@ class RepeatedTop {
 // The positions of the lines after `heading` that repeat the top of the
 // export: a first cell with text, and cells equal byte for byte to those
 // of the heading line or of a line before it. In ascending order.
-std::vector<std::size_t> repeatedTop(const Lines& lines, std::size_t heading);
+std::vector<std::size_t> repeatedTop(const sheet::Lines& lines, std::size_t heading);
 
 }  // namespace vismaparse
 

@@ -9,12 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "sheet/dialect.h"
+#include "sheet/file.h"
+#include "sheet/reader.h"
 #include "vismaparse/blocks.h"
-#include "vismaparse/dialect.h"
-#include "vismaparse/file.h"
 #include "vismaparse/heading.h"
 #include "vismaparse/integer.h"
-#include "vismaparse/reader.h"
 
 namespace vismaparse {
 namespace {
@@ -29,7 +29,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 // window's bytes, and nothing when no line is refused.
 class LineNumbers {
  public:
-  explicit LineNumbers(const Window& window) : b_(window.Lines.Bytes.data()), line_(window.FirstLine) {}
+  explicit LineNumbers(const sheet::Window& window) : b_(window.Lines.Bytes.data()), line_(window.FirstLine) {}
 
   // The line that begins at byte `offset`, not before the last one asked.
   uint64_t at(std::size_t offset) {
@@ -63,7 +63,7 @@ struct OpenBlock {
 // The last line of a window that may be a row of the open block, read
 // again by itself.
 struct Waiting {
-  Sheet Line;
+  sheet::Sheet Line;
   uint64_t Physical = 0;  // the physical line it begins on
 };
 
@@ -87,7 +87,7 @@ class BlockWalk {
   void setColumns(const Columns& cols) { build_.Cols = cols; }
 
   // The body lines of one window; `last` when the text ends with them.
-  void walk(const Lines& body, bool last, LineNumbers& numbers) {
+  void walk(const sheet::Lines& body, bool last, LineNumbers& numbers) {
     const std::size_t n = body.size();
     if (n == 0) return;
     if (waiting_) settleWaiting(!body.firstCellHasText(0));
@@ -106,7 +106,7 @@ class BlockWalk {
     next_ = base + n;
     if (!last && open_ && open_->Build && next_ - 1 >= open_->Low + 2) {
       const std::string_view line = body.raw(n - 1);
-      auto sheet = readSheet(bufferOf(line));
+      auto sheet = sheet::readSheet(sheet::bufferOf(line));
       if (!sheet.ok()) throw std::logic_error("a line read again reads otherwise");
       Waiting& waiting = waiting_.emplace();
       waiting.Line = std::move(sheet.Value);
@@ -132,7 +132,7 @@ class BlockWalk {
   }
 
  private:
-  void open(const Lines& body, std::size_t k, uint64_t position) {
+  void open(const sheet::Lines& body, std::size_t k, uint64_t position) {
     std::string scratch;
     const SplitAccount split = splitAccountString(body.cell(k, ACCOUNT_INDEX, scratch));
     OpenBlock& block = open_.emplace();
@@ -158,14 +158,14 @@ class BlockWalk {
           options_.Refused->push_back({waiting_->Physical, err.Message});
         };
       }
-      appendRows(Lines(waiting_->Line), static_cast<std::size_t>(next_ - 1 - block.Low), block.Account, on_refused,
-                 build_);
+      appendRows(sheet::Lines(waiting_->Line), static_cast<std::size_t>(next_ - 1 - block.Low), block.Account,
+                 on_refused, build_);
     }
     waiting_.reset();
   }
 
   // The open block's rows among body[0, end): from its third line on.
-  void rows(const Lines& body, uint64_t base, std::size_t end, LineNumbers& numbers) {
+  void rows(const sheet::Lines& body, uint64_t base, std::size_t end, LineNumbers& numbers) {
     OpenBlock& block = *open_;
     if (!block.Build) return;
     const uint64_t first_row = block.Low + 2;
@@ -220,15 +220,15 @@ class Loader {
   std::function<base::MaybeError()> Check;
   std::optional<base::Error> Stopped;
 
-  bool window(Window& w) {
+  bool window(sheet::Window& w) {
     if (options_.GiveUp && options_.GiveUp()) return stop(base::Error{"load given up"});
     if (Check) {
       if (auto err = Check()) return stop(std::move(*err));
     }
-    Sheet& sheet = w.Lines;
+    sheet::Sheet& sheet = w.Lines;
     std::size_t first = 0;
     if (!top_done_) {
-      const Lines all(sheet);
+      const sheet::Lines all(sheet);
       if (const std::optional<std::size_t> heading = findHeading(all)) {
         top_done_ = true;
         has_heading_ = true;
@@ -252,13 +252,13 @@ class Loader {
     }
     if (has_heading_) {
       std::vector<std::size_t> repeats;
-      const Lines all(sheet);
+      const sheet::Lines all(sheet);
       for (std::size_t i = first; i < all.size(); ++i) {
         if (top_.repeats(all, i)) repeats.push_back(i);
       }
-      dropLines(sheet, repeats);
+      sheet::dropLines(sheet, repeats);
     }
-    const Lines body = Lines(sheet).from(first);
+    const sheet::Lines body = sheet::Lines(sheet).from(first);
     LineNumbers numbers(w);
     walk_.walk(body, w.Last, numbers);
     return true;
@@ -291,7 +291,7 @@ base::Error wrongCountError(uint64_t line) {
 // once the read is over: its error ends the load, and then nothing else
 // is told. The accounts hold copies of what they need, so nothing views
 // the text once it returns.
-base::Result<types::Organization> load(const ReadSource& source, const LoadOptions& options,
+base::Result<types::Organization> load(const sheet::ReadSource& source, const LoadOptions& options,
                                        const LoadDiagnostics& diagnostics,
                                        const std::function<base::MaybeError()>& check) {
   auto failed = [&options](base::Error err) {
@@ -302,11 +302,12 @@ base::Result<types::Organization> load(const ReadSource& source, const LoadOptio
   Told told;
   Loader loader(options, told);
   loader.Check = check;
-  ReadSettings settings;
+  sheet::ReadSettings settings;
   settings.Threads = options.Threads;
   settings.MinSlice = options.MinReadSlice;
   settings.Window = options.Window;
-  const ReadEnd end = readWindows(source, settings, [&loader](Window& w) { return loader.window(w); });
+  const sheet::ReadEnd end =
+      sheet::readWindows(source, settings, [&loader](sheet::Window& w) { return loader.window(w); });
   if (end.Error) return failed(*end.Error);
   if (loader.Stopped) return failed(std::move(*loader.Stopped));
   if (check) {
@@ -329,7 +330,7 @@ base::Result<types::Organization> load(const ReadSource& source, const LoadOptio
 
 base::Result<types::Organization> loadBuffer(std::string_view text, const LoadOptions& options,
                                              const LoadDiagnostics& diagnostics) {
-  ReadSource source;
+  sheet::ReadSource source;
   source.Head = text;
   return load(source, options, diagnostics, {});
 }
@@ -337,7 +338,7 @@ base::Result<types::Organization> loadBuffer(std::string_view text, const LoadOp
 base::Result<types::Organization> loadFile(int fd, const std::string& path, std::string_view head,
                                            const LoadOptions& options, const LoadDiagnostics& diagnostics,
                                            const std::function<void()>& before_window) {
-  ReadSource source;
+  sheet::ReadSource source;
   source.Head = head;
   source.Fd = fd;
   source.Path = path;
@@ -374,7 +375,7 @@ base::Result<types::Organization> LoadSheet(const std::string& path, const LoadO
 
 base::Result<types::Organization> LoadSheet(const std::string& path, const LoadOptions& options,
                                             const LoadDiagnostics& diagnostics) {
-  return readOpenFile<types::Organization>(
+  return sheet::readOpenFile<types::Organization>(
       path, [&](int fd) { return loadFile(fd, path, {}, options, diagnostics); }, diagnostics.CloseError);
 }
 

@@ -1,6 +1,6 @@
 // The byte scans under the dialect, one byte per step, to hold every
 // instruction set's scans to. Each function reads b[p, n) of `b` and
-// answers as the table of vismaparse/scan.h says. ScanModel and ScanWith
+// answers as the table of sheet/scan.h says. ScanModel and ScanWith
 // gather the answers of all of them on one range, from the model and from
 // one path's table, in a form that compares.
 #ifndef TALLYFOX_TESTS_MODELS_REFERENCE_SCAN_H_
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "vismaparse/scan.h"
+#include "sheet/scan.h"
 
 namespace models {
 
@@ -99,7 +99,7 @@ inline ScanAnswers ScanModel(std::string_view b, std::size_t p, std::size_t n) {
   return a;
 }
 
-inline ScanAnswers ScanWith(const vismaparse::scan::Kernels& k, const char* b, std::size_t p, std::size_t n) {
+inline ScanAnswers ScanWith(const sheet::scan::Kernels& k, const char* b, std::size_t p, std::size_t n) {
   ScanAnswers a;
   std::size_t separators = 7;  // the scan adds to what the caller counted
   const std::size_t stop = k.ToLineEndOrQuote(b, p, n, separators);
@@ -107,7 +107,7 @@ inline ScanAnswers ScanWith(const vismaparse::scan::Kernels& k, const char* b, s
   a.QuoteOrLineEnd = k.ToQuoteOrLineEnd(b, p, n) - p;
   a.SeparatorOrLineEnd = k.ToSeparatorOrLineEnd(b, p, n) - p;
   for (const std::size_t room : kScanRooms) {
-    std::vector<vismaparse::scan::LineEnd> ends(room);
+    std::vector<sheet::scan::LineEnd> ends(room);
     const std::size_t got = k.PlainLineEnds(b, p, n, ends.data(), room);
     ScanSpans& out = a.LineEnds.emplace_back();
     for (std::size_t i = 0; i < got; ++i) out.emplace_back(ends[i].Lf - p, ends[i].Separators);

@@ -89,9 +89,9 @@ TEST(TrimHeaders, HeadingVariants) {
       {"heading is the last line", "Title;x\nKonto;x\n", 0, ""},
   };
   for (const auto& c : cases) {
-    auto sheet = readSheet(bufferOf(c.In));
+    auto sheet = sheet::readSheet(sheet::bufferOf(c.In));
     ASSERT_TRUE(sheet.ok()) << c.Name;
-    const Lines body = trimHeaders(Lines(sheet.Value));
+    const sheet::Lines body = trimHeaders(sheet::Lines(sheet.Value));
     EXPECT_EQ(body.size(), c.Body) << c.Name;
     if (c.Body > 0) {
       std::string scratch;
@@ -120,9 +120,9 @@ TEST(AccountRanges, BlockBounds) {
   for (const auto& c : cases) {
     std::vector<std::string> lines;
     for (char k : c.Body) lines.push_back(k == 'A' ? "1 a;x" : ";x");
-    auto sheet = readSheet(bufferOf(joined(lines)));
+    auto sheet = sheet::readSheet(sheet::bufferOf(joined(lines)));
     ASSERT_TRUE(sheet.ok());
-    EXPECT_EQ(accountRanges(Lines(sheet.Value)), c.Want) << c.Body;
+    EXPECT_EQ(accountRanges(sheet::Lines(sheet.Value)), c.Want) << c.Body;
   }
 }
 
@@ -145,9 +145,9 @@ TEST(ConstructLedgerAccount, RowsOwnTheirTextsWhateverTheSlices) {
   }
   std::vector<types::LedgerAccount> built;
   {
-    auto sheet = readSheet(bufferOf(joined(lines)));
+    auto sheet = sheet::readSheet(sheet::bufferOf(joined(lines)));
     ASSERT_TRUE(sheet.ok());
-    const Lines block = trimHeaders(Lines(sheet.Value));
+    const sheet::Lines block = trimHeaders(sheet::Lines(sheet.Value));
     for (const unsigned threads : {1u, 3u}) {
       auto got = constructLedgerAccount(block, std::nullopt, {}, {threads, 1, {}});
       ASSERT_TRUE(got.ok());

@@ -286,7 +286,7 @@ std::vector<std::string_view> line() {
 
 TEST(ConstructLedgerAccountRow, FillsEveryField) {
   const auto cells = line();
-  RawArray<types::Verification> refs;
+  sheet::RawArray<types::Verification> refs;
   const auto got = constructLedgerAccountRow(cells, refs);
   ASSERT_TRUE(got.ok()) << got.Error->Message;
   // The row views the cells, and its references in the account's array.
@@ -308,7 +308,7 @@ TEST(ConstructLedgerAccountRow, EmptyUnitStaysPresentAndLaterCellsAreIgnored) {
   auto cells = line();
   cells[KOSTNADSSTALLE_INDEX] = "";
   cells.push_back("ignored");
-  RawArray<types::Verification> refs;
+  sheet::RawArray<types::Verification> refs;
   const auto got = constructLedgerAccountRow(cells, refs);
   ASSERT_TRUE(got.ok());
   ASSERT_TRUE(got.Value.OrganizationUnit.has_value());
@@ -354,7 +354,7 @@ TEST(ConstructLedgerAccountRow, FirstFailingRuleWins) {
     auto cells = line();
     for (const auto& [i, v] : c.Changes) cells[i] = v;
     // A refused line leaves the array as it was.
-    RawArray<types::Verification> refs;
+    sheet::RawArray<types::Verification> refs;
     refs.push_back({"C", 1});
     const auto got = constructLedgerAccountRow(cells, refs);
     ASSERT_FALSE(got.ok()) << c.Name;
@@ -366,7 +366,7 @@ TEST(ConstructLedgerAccountRow, FirstFailingRuleWins) {
 TEST(ConstructLedgerAccountRow, ElevenCellsAreTooFew) {
   auto cells = line();
   cells.pop_back();
-  RawArray<types::Verification> refs;
+  sheet::RawArray<types::Verification> refs;
   const auto got = constructLedgerAccountRow(cells, refs);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.Error->Message, "invalid input row");

@@ -1,4 +1,4 @@
-#include "vismaparse/reader.h"
+#include "sheet/reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,10 +11,10 @@
 
 #include "base/parallel.h"
 
-#include "vismaparse/buffer.h"
-#include "vismaparse/file.h"
+#include "sheet/buffer.h"
+#include "sheet/file.h"
 
-namespace vismaparse {
+namespace sheet {
 namespace {
 
 // The first window's size, before it grows.
@@ -160,4 +160,4 @@ ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, cons
   }
 }
 
-}  // namespace vismaparse
+}  // namespace sheet

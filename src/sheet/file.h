@@ -1,7 +1,7 @@
-// Opening, reading whole and closing the export file, with error texts
+// Opening, reading and closing a file, with error texts
 // "open PATH: reason", "read PATH: reason" and "close PATH: reason".
-#ifndef TALLYFOX_VISMAPARSE_FILE_H_
-#define TALLYFOX_VISMAPARSE_FILE_H_
+#ifndef TALLYFOX_SHEET_FILE_H_
+#define TALLYFOX_SHEET_FILE_H_
 
 #include <unistd.h>
 
@@ -11,17 +11,12 @@
 #include <utility>
 
 #include "base/error.h"
-#include "vismaparse/buffer.h"
+#include "sheet/buffer.h"
 
-namespace vismaparse {
+namespace sheet {
 
 // A read-only descriptor for `path`.
 base::Result<int> openFile(const std::string& path);
-
-// `head`, then every byte of `fd` until its end, in one buffer. Regular
-// files are read with one buffer of their size; files of unknown size
-// (pipes) grow it. Throws std::bad_alloc when there is no room for them.
-base::Result<Buffer> readAll(int fd, const std::string& path, std::string_view head = {});
 
 // Up to `room` bytes of `fd` into `dst`, as one read returns them: 0 at
 // the end of the file.
@@ -64,6 +59,6 @@ base::Result<T> readOpenFile(const std::string& path, Read&& read,
   return out;
 }
 
-}  // namespace vismaparse
+}  // namespace sheet
 
-#endif  // TALLYFOX_VISMAPARSE_FILE_H_
+#endif  // TALLYFOX_SHEET_FILE_H_

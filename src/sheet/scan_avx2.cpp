@@ -2,7 +2,7 @@
 // at run time): 64 bytes are classified as two 32-byte loads. The
 // functions carry the instruction sets as attributes, so this file needs
 // no compiler flags of its own and nothing else gets compiled for AVX2.
-#include "vismaparse/scan.h"
+#include "sheet/scan.h"
 
 #if defined(TALLYFOX_X86_SCANS)
 
@@ -13,10 +13,10 @@
 
 #include <immintrin.h>
 
-#include "vismaparse/bits.h"
-#include "vismaparse/classify.h"
+#include "sheet/bits.h"
+#include "sheet/classify.h"
 
-namespace vismaparse::scan {
+namespace sheet::scan {
 namespace {
 
 #define TALLYFOX_SCAN_TARGET __attribute__((target("avx2,popcnt")))
@@ -43,7 +43,7 @@ TALLYFOX_SCAN_TARGET inline Masks classify(const char* p) {
 
 TALLYFOX_SCAN_TARGET inline int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
 
-#include "vismaparse/scan_body.h"
+#include "sheet/scan_body.h"
 
 #undef TALLYFOX_SCAN_TARGET
 
@@ -51,12 +51,12 @@ TALLYFOX_SCAN_TARGET inline int count(uint64_t mask) { return static_cast<int>(_
 
 const Kernels* avx2Kernels() { return &kKernels; }
 
-}  // namespace vismaparse::scan
+}  // namespace sheet::scan
 
 #else
 
-namespace vismaparse::scan {
+namespace sheet::scan {
 const Kernels* avx2Kernels() { return nullptr; }
-}  // namespace vismaparse::scan
+}  // namespace sheet::scan
 
 #endif

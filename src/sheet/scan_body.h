@@ -82,7 +82,7 @@ TALLYFOX_SCAN_TARGET std::size_t toSeparatorOrLineEnd(const char* b, std::size_t
 }
 
 // Every line end of a block closes a line whose separators are counted
-// from the masks. Exports put several line ends in some blocks and none in
+// from the masks. Texts put several line ends in some blocks and none in
 // others, which costs a line-by-line scan a mispredicted exit per line; the
 // masks cost none. A block with a '"' gives the lines before it and stops.
 TALLYFOX_SCAN_TARGET std::size_t plainLineEnds(const char* b, std::size_t p, std::size_t n, LineEnd* out,

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "models/reference_dialect.h"
-#include "vismaparse/dialect.h"
-#include "vismaparse/scan.h"
+#include "sheet/dialect.h"
+#include "sheet/scan.h"
 
-namespace vismaparse {
+namespace sheet {
 namespace {
 
 using namespace std::string_view_literals;
@@ -431,9 +431,9 @@ TEST_P(ReadSheet, AccessesStayWithinTheLineWhenTheBytesChange) {
 }
 
 }  // namespace
-}  // namespace vismaparse
+}  // namespace sheet
 
-namespace vismaparse {
+namespace sheet {
 namespace {
 
 // Line starts past 1 GiB: the entry holds the offset within the line's
@@ -468,4 +468,4 @@ TEST(Sheet, AppendedIndexesMatchOneIndex) {
 }
 
 }  // namespace
-}  // namespace vismaparse
+}  // namespace sheet

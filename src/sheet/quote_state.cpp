@@ -1,10 +1,10 @@
-#include "vismaparse/quote_state.h"
+#include "sheet/quote_state.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-namespace vismaparse::quotes {
+namespace sheet::quotes {
 namespace {
 
 // The first '"' in b[p, end), or end.
@@ -158,4 +158,4 @@ std::size_t nextLineStart(const char* b, std::size_t p, std::size_t end, State s
   return p < end ? p : end;
 }
 
-}  // namespace vismaparse::quotes
+}  // namespace sheet::quotes

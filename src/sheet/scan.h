@@ -7,8 +7,8 @@
 //
 // Every function reads only the bytes of the range it is given, so a
 // caller that bounds the range by a line never looks past that line.
-#ifndef TALLYFOX_VISMAPARSE_SCAN_H_
-#define TALLYFOX_VISMAPARSE_SCAN_H_
+#ifndef TALLYFOX_SHEET_SCAN_H_
+#define TALLYFOX_SHEET_SCAN_H_
 
 #include <cstddef>
 #include <string_view>
@@ -23,7 +23,7 @@
 #define TALLYFOX_NEON_SCANS 1
 #endif
 
-namespace vismaparse::scan {
+namespace sheet::scan {
 
 // A line end found by a bulk scan: the position of the LF and the number
 // of ';' between the start of its line and the LF.
@@ -80,6 +80,6 @@ const Kernels* sse2Kernels();
 const Kernels* avx2Kernels();
 const Kernels* neonKernels();
 
-}  // namespace vismaparse::scan
+}  // namespace sheet::scan
 
-#endif  // TALLYFOX_VISMAPARSE_SCAN_H_
+#endif  // TALLYFOX_SHEET_SCAN_H_

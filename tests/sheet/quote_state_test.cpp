@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "vismaparse/dialect.h"
-#include "vismaparse/quote_state.h"
+#include "sheet/dialect.h"
+#include "sheet/quote_state.h"
 
-namespace vismaparse::quotes {
+namespace sheet::quotes {
 namespace {
 
 using namespace std::string_view_literals;
@@ -124,4 +124,4 @@ TEST(QuoteState, LineStartsAreThoseOfTheRead) {
 }
 
 }  // namespace
-}  // namespace vismaparse::quotes
+}  // namespace sheet::quotes

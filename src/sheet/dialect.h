@@ -1,9 +1,8 @@
-// The export dialect: bytes to lines of cells, read whole before any line
-// is interpreted. ';' separates cells, LF (or CR LF) ends a line, quotes are
+// The semicolon dialect: bytes to lines of cells. ';' separates cells, LF (or CR LF) ends a line, quotes are
 // lenient, empty lines are skipped, and every line must have as many cells
 // as the first.
-#ifndef TALLYFOX_VISMAPARSE_DIALECT_H_
-#define TALLYFOX_VISMAPARSE_DIALECT_H_
+#ifndef TALLYFOX_SHEET_DIALECT_H_
+#define TALLYFOX_SHEET_DIALECT_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -14,17 +13,17 @@
 #include <vector>
 
 #include "base/error.h"
-#include "vismaparse/buffer.h"
+#include "sheet/buffer.h"
 
-namespace vismaparse {
+namespace sheet {
 
-// Where the lines of an export start, in file order, with two flags each.
+// Where the lines of a text start, in file order, with two flags each.
 //
 // Memory per line is one 4-byte entry, the offset where the line starts
 // within its 1 GiB segment of the bytes, and the flags (the segments are
 // told apart by the number of their first line, a handful per file).
-// kFirstCellText notes a non-empty first cell, found by the read, so the
-// account lines are known without a second look at the bytes of every
+// kFirstCellText notes a non-empty first cell, found by the read, so lines
+// told apart by their first cell need no second look at the bytes of every
 // line. kQuoted marks lines where a cell opens with '"'.
 struct LineIndex {
   static constexpr uint32_t kQuoted = uint32_t{1} << 31;
@@ -55,20 +54,17 @@ struct LineIndex {
   }
 };
 
-// The lines of an export, read-only views of `Bytes`, which the sheet owns
-// or borrows. A line's end and cells are found again when they are wanted,
-// which is only for the account lines' first cells and for the cells of
-// the selected account's rows. The cells of kQuoted lines are unescaped
-// into a caller's scratch string on each access, so even an export that
-// quotes every cell costs no more memory per line.
+// The lines of a text, read-only views of `Bytes`, which the sheet owns or
+// borrows. A line's end and cells are found again when they are wanted, so
+// the lines whose cells are never asked for cost their entry alone. The
+// cells of kQuoted lines are unescaped into a caller's scratch string on
+// each access, so even a text that quotes every cell costs no more memory
+// per line.
 //
-// The bytes of a mapped file may change between the read and a later look
-// at a line (a writer, or a shrunk file whose lost pages read as zeros):
-// every access reads only the bytes from the line's start to the next
-// line's start whatever the bytes hold then, and only the cell texts may
-// differ.
+// Every access reads only the bytes from the line's start to the next
+// line's start.
 struct Sheet : LineIndex {
-  vismaparse::Bytes Bytes;
+  sheet::Bytes Bytes;
   std::size_t TextSize = 0;  // Bytes.size() less a CR that ends the file
   std::size_t Columns = 0;   // cells per line; 0 when there are no lines
 
@@ -227,6 +223,6 @@ class Lines {
   std::size_t count_ = 0;
 };
 
-}  // namespace vismaparse
+}  // namespace sheet
 
-#endif  // TALLYFOX_VISMAPARSE_DIALECT_H_
+#endif  // TALLYFOX_SHEET_DIALECT_H_

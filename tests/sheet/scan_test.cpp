@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "models/reference_scan.h"
-#include "vismaparse/scan.h"
+#include "sheet/scan.h"
 
 // The answers in words, for the messages of a failed comparison.
 namespace models {
@@ -31,7 +31,7 @@ std::ostream& operator<<(std::ostream& os, const ScanAnswers& a) {
 
 }  // namespace models
 
-namespace vismaparse {
+namespace sheet {
 namespace {
 
 using namespace std::string_view_literals;
@@ -149,4 +149,4 @@ TEST(Scans, PathsOfThisBuild) {
 }
 
 }  // namespace
-}  // namespace vismaparse
+}  // namespace sheet

@@ -1,9 +1,9 @@
 // The choice of a path: the one place where the processor is asked.
-#include "vismaparse/scan.h"
+#include "sheet/scan.h"
 
-#include "vismaparse/bits.h"
+#include "sheet/bits.h"
 
-namespace vismaparse::scan {
+namespace sheet::scan {
 namespace {
 
 // The fastest path available. It allocates nothing: the first scan may
@@ -55,4 +55,4 @@ bool usePath(Path path) {
   return true;
 }
 
-}  // namespace vismaparse::scan
+}  // namespace sheet::scan

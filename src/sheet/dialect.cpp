@@ -1,4 +1,4 @@
-#include "vismaparse/dialect.h"
+#include "sheet/dialect.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "base/parallel.h"
-#include "vismaparse/quote_state.h"
-#include "vismaparse/scan.h"
+#include "sheet/quote_state.h"
+#include "sheet/scan.h"
 
-namespace vismaparse {
+namespace sheet {
 namespace {
 
 // A CR directly before a LF belongs to the line end, not to the text: where
@@ -571,7 +571,7 @@ Sheet emptySheet(Bytes bytes, bool last = true) {
   // A last line without LF drops one CR at its very end.
   if (last && n > 0 && sheet.Bytes.data()[n - 1] == '\r') --n;
   sheet.TextSize = n;
-  // Room for a line per 32 bytes, more than exports have: the index then
+  // Room for a line per 32 bytes, more than the texts read have: the index then
   // grows without copies. Pages of it that are never written take no
   // memory; a file of shorter lines grows it by doubling.
   sheet.Lines.Reserve(n / 32);
@@ -729,4 +729,4 @@ void Lines::cells(std::size_t i, std::vector<std::string_view>& out, std::string
   }
 }
 
-}  // namespace vismaparse
+}  // namespace sheet

@@ -1,7 +1,7 @@
 // Owned, growable arrays of plain bytes or records that never move while
-// they are not grown, and the bytes of an export, owned or borrowed.
-#ifndef TALLYFOX_VISMAPARSE_BUFFER_H_
-#define TALLYFOX_VISMAPARSE_BUFFER_H_
+// they are not grown, and the bytes of a text, owned or borrowed.
+#ifndef TALLYFOX_SHEET_BUFFER_H_
+#define TALLYFOX_SHEET_BUFFER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace vismaparse {
+namespace sheet {
 
 // A growable array of trivially copyable T kept with malloc/realloc.
 // Elements past size() up to capacity() are uninitialised, so growing does
@@ -107,7 +107,7 @@ class RawArray {
   std::size_t capacity_ = 0;
 };
 
-// The bytes of an export.
+// The bytes of a text.
 using Buffer = RawArray<char>;
 
 // The bytes a sheet is read from: a buffer the sheet owns, or bytes that
@@ -153,6 +153,6 @@ inline Buffer bufferOf(std::string_view bytes) {
   return b;
 }
 
-}  // namespace vismaparse
+}  // namespace sheet
 
-#endif  // TALLYFOX_VISMAPARSE_BUFFER_H_
+#endif  // TALLYFOX_SHEET_BUFFER_H_

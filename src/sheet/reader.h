@@ -3,8 +3,8 @@
 // memory. Each window holds whole lines, read by the dialect on several
 // threads, and goes to the caller in file order; nothing of the text is
 // kept once the read returns.
-#ifndef TALLYFOX_VISMAPARSE_READER_H_
-#define TALLYFOX_VISMAPARSE_READER_H_
+#ifndef TALLYFOX_SHEET_READER_H_
+#define TALLYFOX_SHEET_READER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +14,12 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "vismaparse/dialect.h"
+#include "sheet/dialect.h"
 
-namespace vismaparse {
+namespace sheet {
 
 // The bytes read by default before their lines are handed on: large enough
-// that the threads share each window in slices, small against an export.
+// that the threads share each window in slices, small against a large text.
 inline constexpr std::size_t kReadWindow = std::size_t{64} << 20;
 
 // How a text is read: windows of `Window` bytes (more for a line that does
@@ -64,6 +64,6 @@ struct ReadEnd {
 // the whole text.
 ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, const WindowSink& sink);
 
-}  // namespace vismaparse
+}  // namespace sheet
 
-#endif  // TALLYFOX_VISMAPARSE_READER_H_
+#endif  // TALLYFOX_SHEET_READER_H_

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "vismaparse/bits.h"
-#include "vismaparse/classify.h"
-#include "vismaparse/scan.h"
+#include "sheet/bits.h"
+#include "sheet/classify.h"
+#include "sheet/scan.h"
 
-namespace vismaparse::scan {
+namespace sheet::scan {
 namespace {
 
 #define TALLYFOX_SCAN_TARGET
@@ -59,7 +59,7 @@ Masks classify(const char* p) {
 
 inline int count(uint64_t mask) { return bits::count(mask); }
 
-#include "vismaparse/scan_body.h"
+#include "sheet/scan_body.h"
 
 #undef TALLYFOX_SCAN_TARGET
 
@@ -67,4 +67,4 @@ inline int count(uint64_t mask) { return bits::count(mask); }
 
 const Kernels& portableKernels() { return kKernels; }
 
-}  // namespace vismaparse::scan
+}  // namespace sheet::scan

@@ -1,6 +1,6 @@
 // The scans with SSE2, which every x86-64 runs: 64 bytes are classified
 // as four 16-byte loads.
-#include "vismaparse/scan.h"
+#include "sheet/scan.h"
 
 #if defined(TALLYFOX_X86_SCANS)
 
@@ -11,10 +11,10 @@
 
 #include <emmintrin.h>
 
-#include "vismaparse/bits.h"
-#include "vismaparse/classify.h"
+#include "sheet/bits.h"
+#include "sheet/classify.h"
 
-namespace vismaparse::scan {
+namespace sheet::scan {
 namespace {
 
 #define TALLYFOX_SCAN_TARGET
@@ -41,7 +41,7 @@ Masks classify(const char* p) {
 // Without POPCNT, which SSE2 processors need not run.
 inline int count(uint64_t mask) { return bits::count(mask); }
 
-#include "vismaparse/scan_body.h"
+#include "sheet/scan_body.h"
 
 #undef TALLYFOX_SCAN_TARGET
 
@@ -49,12 +49,12 @@ inline int count(uint64_t mask) { return bits::count(mask); }
 
 const Kernels* sse2Kernels() { return &kKernels; }
 
-}  // namespace vismaparse::scan
+}  // namespace sheet::scan
 
 #else
 
-namespace vismaparse::scan {
+namespace sheet::scan {
 const Kernels* sse2Kernels() { return nullptr; }
-}  // namespace vismaparse::scan
+}  // namespace sheet::scan
 
 #endif

@@ -1,18 +1,18 @@
-// The dialect's lenient quote rule as a small automaton over the bytes of an
-// export: where, between two bytes, the read stands (at a line start, at a
+// The dialect's lenient quote rule as a small automaton over the bytes of a
+// text: where, between two bytes, the read stands (at a line start, at a
 // cell start, in a plain cell, in a quoted cell, just after a quote in a
 // quoted cell). A slice's effect on it is a function from the state before
 // the slice to the state after, computed without knowing the state before;
 // composing those functions in file order gives every slice its true start
 // state, so slices can be read at once whatever the quoting.
-#ifndef TALLYFOX_VISMAPARSE_QUOTE_STATE_H_
-#define TALLYFOX_VISMAPARSE_QUOTE_STATE_H_
+#ifndef TALLYFOX_SHEET_QUOTE_STATE_H_
+#define TALLYFOX_SHEET_QUOTE_STATE_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace vismaparse::quotes {
+namespace sheet::quotes {
 
 enum class State : uint8_t {
   kLineStart,  // a line starts at the next byte
@@ -47,6 +47,6 @@ StateMap mapOf(const char* b, std::size_t begin, std::size_t end);
 // is one whose state is kLineStart.
 std::size_t nextLineStart(const char* b, std::size_t p, std::size_t end, State s);
 
-}  // namespace vismaparse::quotes
+}  // namespace sheet::quotes
 
-#endif  // TALLYFOX_VISMAPARSE_QUOTE_STATE_H_
+#endif  // TALLYFOX_SHEET_QUOTE_STATE_H_

@@ -1,7 +1,7 @@
 // The scans with NEON, which every arm64 runs: 64 bytes are classified as
 // four 16-byte loads, each compare narrowed to one bit per byte by pairwise
 // additions, since NEON has no instruction that gathers a mask.
-#include "vismaparse/scan.h"
+#include "sheet/scan.h"
 
 #if defined(TALLYFOX_NEON_SCANS)
 
@@ -12,10 +12,10 @@
 
 #include <arm_neon.h>
 
-#include "vismaparse/bits.h"
-#include "vismaparse/classify.h"
+#include "sheet/bits.h"
+#include "sheet/classify.h"
 
-namespace vismaparse::scan {
+namespace sheet::scan {
 namespace {
 
 #define TALLYFOX_SCAN_TARGET
@@ -45,7 +45,7 @@ Masks classify(const char* p) {
 
 inline int count(uint64_t mask) { return bits::count(mask); }
 
-#include "vismaparse/scan_body.h"
+#include "sheet/scan_body.h"
 
 #undef TALLYFOX_SCAN_TARGET
 
@@ -53,12 +53,12 @@ inline int count(uint64_t mask) { return bits::count(mask); }
 
 const Kernels* neonKernels() { return &kKernels; }
 
-}  // namespace vismaparse::scan
+}  // namespace sheet::scan
 
 #else
 
-namespace vismaparse::scan {
+namespace sheet::scan {
 const Kernels* neonKernels() { return nullptr; }
-}  // namespace vismaparse::scan
+}  // namespace sheet::scan
 
 #endif

@@ -2,13 +2,13 @@
 // classified into bit masks, bit i standing for byte i, as a
 // `Masks classify(const char* p)` that reads exactly p[0, 64). Everything
 // else the scans do is written once over it (scan_body.h).
-#ifndef TALLYFOX_VISMAPARSE_CLASSIFY_H_
-#define TALLYFOX_VISMAPARSE_CLASSIFY_H_
+#ifndef TALLYFOX_SHEET_CLASSIFY_H_
+#define TALLYFOX_SHEET_CLASSIFY_H_
 
 #include <cstddef>
 #include <cstdint>
 
-namespace vismaparse::scan {
+namespace sheet::scan {
 
 // The bytes one classification covers.
 constexpr std::size_t kBlock = 64;
@@ -29,6 +29,6 @@ constexpr Masks shiftedDown(const Masks& m, std::size_t by) {
   return {m.Lf >> by, m.Cr >> by, m.Semi >> by, m.Quote >> by};
 }
 
-}  // namespace vismaparse::scan
+}  // namespace sheet::scan
 
-#endif  // TALLYFOX_VISMAPARSE_CLASSIFY_H_
+#endif  // TALLYFOX_SHEET_CLASSIFY_H_

@@ -1,13 +1,13 @@
 // The compiler's bit and processor builtins, in one place: the lowest set
 // bit and the number of set bits of a mask come from <bit>, the processor's
 // instruction sets from here.
-#ifndef TALLYFOX_VISMAPARSE_BITS_H_
-#define TALLYFOX_VISMAPARSE_BITS_H_
+#ifndef TALLYFOX_SHEET_BITS_H_
+#define TALLYFOX_SHEET_BITS_H_
 
 #include <bit>
 #include <cstdint>
 
-namespace vismaparse::bits {
+namespace sheet::bits {
 
 // Position of the lowest set bit of `mask` (!= 0).
 inline int lowest(uint64_t mask) { return std::countr_zero(mask); }
@@ -37,6 +37,6 @@ inline bool cpuRunsAvx2() {
 #endif
 }
 
-}  // namespace vismaparse::bits
+}  // namespace sheet::bits
 
-#endif  // TALLYFOX_VISMAPARSE_BITS_H_
+#endif  // TALLYFOX_SHEET_BITS_H_
