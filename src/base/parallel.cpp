@@ -1,11 +1,13 @@
 #include "base/parallel.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -15,42 +17,121 @@
 namespace base {
 namespace {
 
-// A thread that is joined when it goes: std::jthread where the standard
-// library has it, else (emscripten's) a std::thread joined by hand.
-#if defined(__cpp_lib_jthread)
-using JoiningThread = std::jthread;
-#else
-class JoiningThread {
+// Worker threads kept for the life of the process. A run of tasks hands
+// copies of its work loop to idle workers, starting workers only when too
+// few are idle, so a program that runs many short rounds of tasks starts
+// its threads once instead of once per round (and no thread's stack is
+// released between rounds, which costs every processor a TLB flush).
+class Pool {
+  // The stack of a worker. Tasks keep their data on the heap and recurse
+  // no deeper than a sort does; the workers live as long as the process,
+  // so their stacks count against its address space all the while.
+  static constexpr std::size_t kWorkerStack = std::size_t{2} << 20;
+
  public:
-  template <class Body>
-  explicit JoiningThread(const Body& body) : thread_(body) {}
-  JoiningThread(JoiningThread&&) noexcept = default;
-  JoiningThread& operator=(JoiningThread&&) = delete;
-  JoiningThread(const JoiningThread&) = delete;
-  JoiningThread& operator=(const JoiningThread&) = delete;
-  ~JoiningThread() {
-    if (thread_.joinable()) thread_.join();
+  // The one pool; never destroyed, so workers may outlive main's return.
+  static Pool& Get() {
+    static Pool* const pool = new Pool();
+    return *pool;
   }
+
+  // Copies of `body` on up to `count` workers, from now until the group is
+  // joined.
+  class Group {
+   public:
+    Group(Pool& pool, unsigned count, const std::function<void()>& body) : pool_(pool), body_(body), queued_(count) {
+      pool_.submit(*this);
+    }
+    Group(const Group&) = delete;
+    Group& operator=(const Group&) = delete;
+    // Copies that no worker took by now are dropped: the work loops of
+    // those that run, and the caller's own, share all the work.
+    ~Group() { pool_.join(*this); }
+    // The copies that workers run: fewer than asked for only when no more
+    // threads could be started.
+    unsigned promised() const { return promised_; }
+
+   private:
+    friend class Pool;
+    Pool& pool_;
+    const std::function<void()>& body_;
+    unsigned queued_;        // copies not yet taken
+    unsigned promised_ = 0;  // copies that will run
+    unsigned running_ = 0;   // copies being run
+    std::condition_variable done_;
+  };
 
  private:
-  std::thread thread_;
-};
-#endif
+  Pool() = default;
 
-// Starts up to `count` threads running `body`. One that cannot be started
-// (no threads or memory left) ends the starting: the work is shared by
-// those already running.
-template <class Body>
-std::vector<JoiningThread> startThreads(unsigned count, const Body& body) {
-  std::vector<JoiningThread> threads;
-  threads.reserve(count);
-  try {
-    for (unsigned i = 0; i < count; ++i) threads.emplace_back(body);
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
+  void submit(Group& group) {
+    std::unique_lock lock(mutex_);
+    queue_.push_back(&group);
+    // Start the workers that are missing. One that cannot be started (no
+    // threads or memory left) ends the starting: the copies it would have
+    // run are dropped when the group is joined.
+    std::size_t waiting = 0;
+    for (const Group* g : queue_) waiting += g->queued_;
+    while (idle_ + starting_ < waiting && startWorker()) ++starting_;
+    // Every copy left in the queue has a worker that takes it soon.
+    const std::size_t missing = waiting - std::min(waiting, idle_ + starting_);
+    group.queued_ -= static_cast<unsigned>(std::min<std::size_t>(missing, group.queued_));
+    group.promised_ = group.queued_;
+    if (group.queued_ == 0) queue_.pop_back();
+    lock.unlock();
+    work_.notify_all();
   }
-  return threads;
-}
+
+  void join(Group& group) {
+    std::unique_lock lock(mutex_);
+    if (group.queued_ > 0) {
+      group.queued_ = 0;
+      queue_.erase(std::find(queue_.begin(), queue_.end(), &group));
+    }
+    group.done_.wait(lock, [&] { return group.running_ == 0; });
+  }
+
+  // Starts a worker on a stack of kWorkerStack bytes; false when no thread
+  // could be started (no threads or memory left).
+  bool startWorker() {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attr, kWorkerStack) == 0 &&
+                         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
+                         pthread_create(&thread, &attr, &Pool::serveThread, this) == 0;
+    pthread_attr_destroy(&attr);
+    return started;
+  }
+  static void* serveThread(void* pool) {
+    static_cast<Pool*>(pool)->serve();
+    return nullptr;
+  }
+
+  // A worker: takes copies of bodies in turn, for ever.
+  void serve() {
+    std::unique_lock lock(mutex_);
+    --starting_;
+    for (;;) {
+      ++idle_;
+      work_.wait(lock, [this] { return !queue_.empty(); });
+      --idle_;
+      Group& group = *queue_.front();
+      if (--group.queued_ == 0) queue_.pop_front();
+      ++group.running_;
+      lock.unlock();
+      group.body_();  // the work loops catch what their tasks throw
+      lock.lock();
+      if (--group.running_ == 0) group.done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::deque<Group*> queue_;  // groups with copies not yet taken
+  std::size_t idle_ = 0;      // workers waiting for a copy
+  std::size_t starting_ = 0;  // workers started that have not yet waited
+};
 
 // The failure of the lowest-numbered task seen so far. Tasks past it are
 // not started; one below it that fails later replaces it.
@@ -127,7 +208,8 @@ void RunTasks(std::size_t n, unsigned threads, const std::function<void(std::siz
     }
   };
   {
-    const auto helpers = startThreads(static_cast<unsigned>(std::min<std::size_t>(threads, n)) - 1, work);
+    const std::function<void()> body = work;
+    Pool::Group helpers(Pool::Get(), static_cast<unsigned>(std::min<std::size_t>(threads, n)) - 1, body);
     work();
   }  // joins the helpers
   failure.RethrowIfAny();
@@ -169,8 +251,9 @@ void RunTasksInOrder(std::size_t n, unsigned threads, const std::function<void(s
 
   std::exception_ptr consume_error;
   {
-    auto workers = startThreads(static_cast<unsigned>(std::min<std::size_t>(threads, n)), work);
-    if (workers.empty()) return inline_run(0);
+    const std::function<void()> body = work;
+    Pool::Group workers(Pool::Get(), static_cast<unsigned>(std::min<std::size_t>(threads, n)), body);
+    if (workers.promised() == 0) return inline_run(0);
     for (std::size_t i = 0; i < n; ++i) {
       {
         std::unique_lock lock(mutex);

@@ -37,6 +37,7 @@ class Filler {
       if (at >= 0) {
         positional_ = true;
         offset_ = at;
+        size_ = st.st_size;
       }
     }
   }
@@ -64,6 +65,8 @@ class Filler {
     return {};
   }
   bool ended() const { return ended_; }
+  // What is left of a regular file, by the size it had when the read began.
+  uint64_t bytesLeft() const { return positional_ && size_ > offset_ ? static_cast<uint64_t>(size_ - offset_) : 0; }
 
  private:
   // The file's bytes from offset_ into buf[filled, want), in pieces read
@@ -115,6 +118,7 @@ class Filler {
   std::size_t head_used_ = 0;
   bool positional_ = false;  // a regular file, read at offset_
   off_t offset_ = 0;
+  off_t size_ = 0;  // the file's size when the read began
   bool ended_ = false;
 };
 
@@ -141,7 +145,7 @@ ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, cons
       return {read.Wrong, {}};
     }
     columns = read.Lines.Columns;
-    Window w{read.Lines, first_line, last};
+    Window w{read.Lines, first_line, last, read.Next.At, first_line + (read.Next.Physical - 1), filler.bytesLeft()};
     if (!sink(w) || last) return {};
 
     // The next window starts with the line that reached the end of the

@@ -45,6 +45,13 @@ struct Window {
   Sheet& Lines;
   uint64_t FirstLine = 1;  // the physical line on which its first byte stands
   bool Last = false;       // the text ends with this window
+  // Where the next window starts (the line that reached the end of the
+  // bytes), and the physical line it starts on.
+  std::size_t NextAt = 0;
+  uint64_t NextLine = 1;
+  // The bytes of the text not read yet, when the text tells its size (a
+  // regular file); 0 otherwise.
+  uint64_t BytesLeft = 0;
 };
 
 // Gets each window in turn; false stops the read.

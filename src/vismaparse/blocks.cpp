@@ -83,68 +83,76 @@ void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccou
 
 void appendRows(const sheet::Lines& input, std::size_t first_line, types::LedgerAccount& account,
                 const RefusedRowSink& on_refused, const RowBuild& build) {
-  if (input.empty()) return;
-  if (!account.Texts) account.Texts = std::make_shared<types::AccountTexts>();
-  const std::vector<base::Slice> slices = base::SplitRange(input.size(), build.Threads, build.MinSliceLines);
-  const unsigned threads = build.Threads;
-  const Columns& cols = build.Cols;
-  // Built where they are kept: the account's rows get one place per line,
-  // each slice fills its own stretch from its start, and the stretches are
-  // then closed up in file order (nothing moves unless a line before was
-  // left out). The slices' texts are joined into the account's, their
-  // units numbered there, and the refused lines told in file order on the
-  // calling thread.
-  std::vector<types::LedgerAccountRow>& rows = account.Rows;
-  const std::size_t before = rows.size();
-  rows.resize(before + input.size());
-  std::vector<SliceRows> parts(slices.size());
-  const auto build_slice = [&](std::size_t k) {
-    buildSlice(input, slices[k], rows.data() + before + slices[k].Begin, parts[k], static_cast<bool>(on_refused), cols);
+  std::vector<RowStretch> one{{input, first_line, &account, on_refused}};
+  appendRowStretches(one, build);
+}
+
+void appendRowStretches(const std::vector<RowStretch>& stretches, const RowBuild& build) {
+  // Every stretch cut into slices, and every slice of every stretch one
+  // task, so that the threads share all the stretches at once.
+  struct Task {
+    std::size_t Stretch;
+    base::Slice Lines;
   };
-  if (slices.size() == 1) {
-    build_slice(0);
-  } else {
-    base::RunTasks(slices.size(), threads, build_slice);
-  }
-
-  std::size_t kept = before;
-  std::vector<std::size_t> first_row(parts.size());
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    first_row[k] = kept;
-    if (kept != before + slices[k].Begin) {
-      const auto from = rows.begin() + static_cast<std::ptrdiff_t>(before + slices[k].Begin);
-      std::copy(from, from + static_cast<std::ptrdiff_t>(parts[k].Rows),
-                rows.begin() + static_cast<std::ptrdiff_t>(kept));
+  std::vector<Task> tasks;
+  std::vector<std::size_t> before(stretches.size());  // where each stretch's rows start
+  for (std::size_t s = 0; s < stretches.size(); ++s) {
+    const RowStretch& stretch = stretches[s];
+    if (!stretch.Account->Texts) stretch.Account->Texts = std::make_shared<types::AccountTexts>();
+    before[s] = stretch.Account->Rows.size();
+    // Built where they are kept: the account's rows get one place per
+    // line, each slice fills its own stretch from its start, and the
+    // stretches are then closed up in file order (nothing moves unless a
+    // line before was left out).
+    stretch.Account->Rows.resize(before[s] + stretch.Input.size());
+    for (const base::Slice& slice : base::SplitRange(stretch.Input.size(), build.Threads, build.MinSliceLines)) {
+      if (slice.End > slice.Begin) tasks.push_back({s, slice});
     }
-    kept += parts[k].Rows;
   }
-  rows.resize(kept);
-  if (rows.size() < rows.capacity() / 2) rows.shrink_to_fit();
+  std::vector<SliceRows> parts(tasks.size());
+  const auto build_slice = [&](std::size_t t) {
+    const RowStretch& stretch = stretches[tasks[t].Stretch];
+    types::LedgerAccountRow* const dst = stretch.Account->Rows.data() + before[tasks[t].Stretch] + tasks[t].Lines.Begin;
+    buildSlice(stretch.Input, tasks[t].Lines, dst, parts[t], static_cast<bool>(stretch.OnRefused), build.Cols);
+  };
+  base::RunTasks(tasks.size(), build.Threads, build_slice);
 
-  // The slices' text blocks join the account's, and their rows' unit
-  // indices are renumbered; the first slice of an account's first rows
-  // simply becomes its texts.
-  std::size_t first_adopted = 0;
-  if (before == 0 && account.Texts->UnitCount() == 0) {
-    account.Texts = std::shared_ptr<types::AccountTexts>(std::move(parts[0].Texts));
-    first_adopted = 1;
-  }
-  std::vector<std::vector<uint32_t>> renumber(parts.size());
-  for (std::size_t k = first_adopted; k < parts.size(); ++k) {
-    renumber[k] = account.Texts->Adopt(std::move(*parts[k].Texts));
-  }
-  if (parts.size() > first_adopted) {
-    base::RunTasks(parts.size() - first_adopted, threads, [&](std::size_t j) {
-      const std::size_t k = j + first_adopted;
-      for (std::size_t r = first_row[k]; r < first_row[k] + parts[k].Rows; ++r) {
+  // In file order: each slice's rows closed up behind those kept before
+  // them, its text blocks joined to the account's and its units numbered
+  // there (the first slice of an account's first rows simply becomes its
+  // texts), and the refused lines told.
+  std::vector<std::size_t> kept(stretches.size());
+  for (std::size_t s = 0; s < stretches.size(); ++s) kept[s] = before[s];
+  for (std::size_t t = 0; t < tasks.size(); ++t) {
+    const std::size_t s = tasks[t].Stretch;
+    types::LedgerAccount& account = *stretches[s].Account;
+    std::vector<types::LedgerAccountRow>& rows = account.Rows;
+    SliceRows& part = parts[t];
+    const std::size_t at = before[s] + tasks[t].Lines.Begin;
+    if (kept[s] != at) {
+      std::copy(rows.begin() + static_cast<std::ptrdiff_t>(at),
+                rows.begin() + static_cast<std::ptrdiff_t>(at + part.Rows),
+                rows.begin() + static_cast<std::ptrdiff_t>(kept[s]));
+    }
+    if (kept[s] == 0 && account.Texts->UnitCount() == 0) {
+      account.Texts = std::shared_ptr<types::AccountTexts>(std::move(part.Texts));
+    } else {
+      const std::vector<uint32_t> renumber = account.Texts->Adopt(std::move(*part.Texts));
+      for (std::size_t r = kept[s]; r < kept[s] + part.Rows; ++r) {
         const uint32_t unit = rows[r].OrganizationUnit;
-        if (unit != types::LedgerAccountRow::kNoUnit) rows[r].OrganizationUnit = renumber[k][unit];
+        if (unit != types::LedgerAccountRow::kNoUnit) rows[r].OrganizationUnit = renumber[unit];
       }
-    });
+    }
+    kept[s] += part.Rows;
+    if (stretches[s].OnRefused) {
+      for (const auto& [line, err] : part.Refused) stretches[s].OnRefused(stretches[s].FirstLine + line, err);
+    }
   }
-  if (on_refused) {
-    for (const SliceRows& part : parts) {
-      for (const auto& [line, err] : part.Refused) on_refused(first_line + line, err);
+  for (std::size_t s = 0; s < stretches.size(); ++s) {
+    std::vector<types::LedgerAccountRow>& rows = stretches[s].Account->Rows;
+    if (kept[s] < rows.size()) {
+      rows.resize(kept[s]);
+      if (rows.size() < rows.capacity() / 2) rows.shrink_to_fit();
     }
   }
 }

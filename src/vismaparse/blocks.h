@@ -65,6 +65,18 @@ struct RowBuild {
 void appendRows(const sheet::Lines& input, std::size_t first_line, types::LedgerAccount& account,
                 const RefusedRowSink& on_refused, const RowBuild& build);
 
+// Transaction lines of one block whose rows join `Account`.
+struct RowStretch {
+  sheet::Lines Input;
+  std::size_t FirstLine = 0;  // the block line of Input's first line
+  types::LedgerAccount* Account = nullptr;
+  RefusedRowSink OnRefused;
+};
+
+// appendRows for each stretch in turn, the rows of all of them built at
+// once, by slices on up to build.Threads threads.
+void appendRowStretches(const std::vector<RowStretch>& stretches, const RowBuild& build);
+
 // One block. Fails with "invalid input table" for fewer than two lines or
 // an empty account cell, or with the integer rule's error for the account
 // number. Rows come from the third line on; lines that fail are left out,

@@ -56,8 +56,7 @@ struct Told {
 struct OpenBlock {
   uint64_t Low = 0;  // body position of its account line
   std::optional<base::Error> NumberError;
-  bool Build = false;  // its rows are wanted
-  types::LedgerAccount Account;
+  bool Build = false;  // its rows are wanted, in the walk's last account
 };
 
 // The last line of a window that may be a row of the open block, read
@@ -74,9 +73,11 @@ struct Waiting {
 // of the body; an account line that is the body's last line is a footer
 // and opens none. So a line's part is known once the line after it is: a
 // transaction line of an open block is a row when the next line is no
-// account line. Each window's rows are built as soon as the window is
-// read. Its last line waits for the next window, copied, when it may be
-// a row.
+// account line. Each window's rows are built once the window is walked,
+// all its blocks' at once. Its last line waits for the next window,
+// copied, when it may be a row. The account of a block whose rows are
+// wanted is added when the block opens, and taken out again when the
+// block turns out to have no place for rows.
 class BlockWalk {
  public:
   BlockWalk(const LoadOptions& options, Told& told) : options_(options), told_(told) {
@@ -87,7 +88,8 @@ class BlockWalk {
   void setColumns(const Columns& cols) { build_.Cols = cols; }
 
   // The body lines of one window; `last` when the text ends with them.
-  void walk(const sheet::Lines& body, bool last, LineNumbers& numbers) {
+  void walk(const sheet::Lines& body, const sheet::Window& window, LineNumbers& numbers) {
+    const bool last = window.Last;
     const std::size_t n = body.size();
     if (n == 0) return;
     if (waiting_) settleWaiting(!body.firstCellHasText(0));
@@ -104,20 +106,37 @@ class BlockWalk {
     }
     if (open_) rows(body, base, n - 1, numbers);
     next_ = base + n;
+    if (!stretches_.empty()) {
+      for (std::size_t i = 0; i < stretches_.size(); ++i) {
+        stretches_[i].Account = &org_.Accounts[stretch_accounts_[i]];
+        roomForRows(*stretches_[i].Account, stretches_[i].Input.size(), window);
+      }
+      appendRowStretches(stretches_, build_);
+      stretches_.clear();
+      stretch_accounts_.clear();
+    }
     if (!last && open_ && open_->Build && next_ - 1 >= open_->Low + 2) {
       const std::string_view line = body.raw(n - 1);
       auto sheet = sheet::readSheet(sheet::bufferOf(line));
       if (!sheet.ok()) throw std::logic_error("a line read again reads otherwise");
       Waiting& waiting = waiting_.emplace();
       waiting.Line = std::move(sheet.Value);
-      waiting.Physical = numbers.at(body.offset(n - 1));
+      // Counted back from where the next window starts: the line ends
+      // between are the line's own and those of the empty lines after it.
+      const char* const b = window.Lines.Bytes.data();
+      waiting.Physical =
+          window.NextLine - static_cast<uint64_t>(std::count(b + body.offset(n - 1), b + window.NextAt, '\n'));
     }
   }
 
   // The body ended: its last line closes the open block.
   void end() {
     waiting_.reset();
-    if (open_ && open_->Low + 1 < next_) close(next_ - 1);
+    if (open_ && open_->Low + 1 < next_) {
+      close(next_ - 1);
+    } else if (open_ && open_->Build) {
+      org_.Accounts.pop_back();  // a footer opens no block
+    }
     open_.reset();
   }
 
@@ -142,10 +161,30 @@ class BlockWalk {
       block.NumberError = std::move(number.Error);
       return;
     }
-    block.Account.Name.assign(split.Name);
-    block.Account.AccountNumber = number.Value;
     block.Build = !options_.OnlyAccount || *options_.OnlyAccount == number.Value;
-    if (block.Build) block.Account.Texts = std::make_shared<types::AccountTexts>();
+    if (!block.Build) return;
+    types::LedgerAccount& account = org_.Accounts.emplace_back();
+    account.Name.assign(split.Name);
+    account.AccountNumber = number.Value;
+    account.Texts = std::make_shared<types::AccountTexts>();
+  }
+
+  // Room for `more` rows of a block that goes on from an earlier window,
+  // which may be a large one: by what is left of the file at this window's
+  // lines per byte, up to eight times the rows so far, so that the rows of
+  // an account as long as the file are moved a few times instead of at
+  // every doubling.
+  static void roomForRows(types::LedgerAccount& account, std::size_t more, const sheet::Window& window) {
+    std::vector<types::LedgerAccountRow>& rows = account.Rows;
+    const std::size_t need = rows.size() + more;
+    if (rows.empty() || need <= rows.capacity()) return;
+    const std::size_t lines = std::max<std::size_t>(window.Lines.Lines.size(), 1);
+    const std::size_t bytes_per_line = std::max<std::size_t>(window.Lines.TextSize / lines, 1);
+    const uint64_t left_lines = window.BytesLeft / bytes_per_line;
+    const std::size_t most = need > rows.max_size() / 8 ? rows.max_size() : 8 * need;
+    const std::size_t want = left_lines < most - need ? need + static_cast<std::size_t>(left_lines) : most;
+    const std::size_t room = std::max({want, need, 2 * rows.capacity()});
+    rows.reserve(std::min(room, rows.max_size()));
   }
 
   // The line that waited is a row when the line after it is no account line.
@@ -158,28 +197,32 @@ class BlockWalk {
           options_.Refused->push_back({waiting_->Physical, err.Message});
         };
       }
-      appendRows(sheet::Lines(waiting_->Line), static_cast<std::size_t>(next_ - 1 - block.Low), block.Account,
+      appendRows(sheet::Lines(waiting_->Line), static_cast<std::size_t>(next_ - 1 - block.Low), org_.Accounts.back(),
                  on_refused, build_);
     }
     waiting_.reset();
   }
 
-  // The open block's rows among body[0, end): from its third line on.
+  // The open block's rows among body[0, end): from its third line on,
+  // built with the window's others once it is walked.
   void rows(const sheet::Lines& body, uint64_t base, std::size_t end, LineNumbers& numbers) {
-    OpenBlock& block = *open_;
+    const OpenBlock& block = *open_;
     if (!block.Build) return;
     const uint64_t first_row = block.Low + 2;
     const std::size_t from = first_row > base ? static_cast<std::size_t>(first_row - base) : 0;
     if (from >= end) return;
-    RefusedRowSink on_refused;
+    RowStretch& stretch = stretches_.emplace_back();
+    stretch.Input = body.sub(from, end - from);
+    stretch.FirstLine = static_cast<std::size_t>(base + from - block.Low);
+    // The account by its place until the stretches are built, as accounts
+    // are added to org_ while the window is walked.
+    stretch_accounts_.push_back(org_.Accounts.size() - 1);
     if (options_.Refused) {
-      on_refused = [&](std::size_t line, const base::Error& err) {
-        const auto k = static_cast<std::size_t>(block.Low + line - base);
-        options_.Refused->push_back({numbers.at(body.offset(k)), err.Message});
+      stretch.OnRefused = [this, &numbers, body, low = block.Low, base](std::size_t line, const base::Error& err) {
+        options_.Refused->push_back(
+            {numbers.at(body.offset(static_cast<std::size_t>(low + line - base))), err.Message});
       };
     }
-    appendRows(body.sub(from, end - from), static_cast<std::size_t>(base + from - block.Low), block.Account, on_refused,
-               build_);
   }
 
   // The open block ends before body position `high`.
@@ -187,10 +230,9 @@ class BlockWalk {
     OpenBlock& block = *open_;
     if (high - block.Low < 2) {
       told_.BlockErrors.push_back(base::Error{"invalid input table"});
+      if (block.Build) org_.Accounts.pop_back();
     } else if (block.NumberError) {
       told_.BlockErrors.push_back(std::move(*block.NumberError));
-    } else if (block.Build) {
-      org_.Accounts.push_back(std::move(block.Account));
     }
     open_.reset();
   }
@@ -201,6 +243,8 @@ class BlockWalk {
   uint64_t next_ = 0;  // body position of the next line not walked yet
   std::optional<OpenBlock> open_;
   std::optional<Waiting> waiting_;
+  std::vector<RowStretch> stretches_;          // the window's rows, to be built
+  std::vector<std::size_t> stretch_accounts_;  // each one's account in org_
   types::Organization org_;
 };
 
@@ -254,13 +298,13 @@ class Loader {
       std::vector<std::size_t> repeats;
       const sheet::Lines all(sheet);
       for (std::size_t i = first; i < all.size(); ++i) {
-        if (top_.repeats(all, i)) repeats.push_back(i);
+        if (all.firstCellHasText(i) && top_.repeats(all, i)) repeats.push_back(i);
       }
       sheet::dropLines(sheet, repeats);
     }
     const sheet::Lines body = sheet::Lines(sheet).from(first);
     LineNumbers numbers(w);
-    walk_.walk(body, w.Last, numbers);
+    walk_.walk(body, w, numbers);
     return true;
   }
 
