@@ -27,11 +27,13 @@ struct RefusedLine {
 
 // The least bytes per thread of a read on several threads, by default:
 // below that, starting a thread costs more than it gains.
-inline constexpr std::size_t kMinReadSlice = std::size_t{2} << 20;
+inline constexpr std::size_t kMinReadSlice = std::size_t{1} << 20;
 
 // The bytes read at a time by default: the lines are handed on window by
-// window, so memory holds one window of the export, not all of it.
-inline constexpr std::size_t kLoadWindow = std::size_t{64} << 20;
+// window, so memory holds one window of the export, not all of it. Small
+// against the rows an export gives, and large enough that each thread's
+// slice of a window is a megabyte or more.
+inline constexpr std::size_t kLoadWindow = std::size_t{16} << 20;
 
 struct LoadOptions {
   // When set, only accounts with this number are built and returned. Every
