@@ -323,11 +323,10 @@ struct SliceLines {
 // file: every line it ended, it ended at a LF. A scan from a true state
 // has no bound: its last line is the file's.
 //
-// Bytes that change during the read (a mapped file being written) may make
-// the states disagree with the scans; a slice whose start is not where the
-// stitch finds the file's next line is then scanned again from there on
-// the calling thread, so the lines still follow each other, and the load's
-// check of the file tells the change.
+// Should the states ever disagree with the scans (the bytes are the
+// caller's and stay put during the read, so they do not), a slice whose
+// start is not where the stitch finds the file's next line is scanned again
+// from there on the calling thread, so the lines still follow each other.
 class SlicedRead {
  public:
   SlicedRead(Sheet& sheet, unsigned threads, const std::vector<base::Slice>& slices, bool open_end)
@@ -696,7 +695,7 @@ std::string_view Lines::cell(std::size_t i, std::size_t col, std::string& scratc
   if (col == 0 && sheet_->Columns > 1 && *p != '"') {
     const char* const semi = static_cast<const char*>(std::memchr(p, ';', bound - begin));
     if (semi != nullptr) return {p, static_cast<std::size_t>(semi - p)};
-    // Only bytes that changed since the read get here; read the line.
+    // Only bytes unlike those the read saw would get here; read the line.
   }
   if (ref & LineIndex::kQuoted) {
     CellOut out;

@@ -158,7 +158,8 @@ WindowRead readWindow(Bytes bytes, std::size_t columns, bool last, unsigned thre
 // How the slices of a sliced read were scanned: on the first guess (kept
 // when it proved right), from the true state found by the quote automaton,
 // or again on the calling thread, which happens only for the slice that
-// holds a cell-count error or when the bytes changed during the read.
+// holds a cell-count error (or, as a safeguard, where a scan's start and
+// the stitch disagree).
 struct SliceCounts {
   std::size_t Guessed = 0;
   std::size_t FromState = 0;
