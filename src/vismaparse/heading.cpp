@@ -106,13 +106,4 @@ bool RepeatedTop::repeats(const sheet::Lines& lines, std::size_t i) {
   return it->second.count(encodeCells(cells_)) != 0;
 }
 
-std::vector<std::size_t> repeatedTop(const sheet::Lines& lines, std::size_t heading) {
-  RepeatedTop top(lines, heading);
-  std::vector<std::size_t> repeats;
-  for (std::size_t i = heading + 1; i < lines.size(); ++i) {
-    if (top.repeats(lines, i)) repeats.push_back(i);
-  }
-  return repeats;
-}
-
 }  // namespace vismaparse

@@ -55,11 +55,6 @@ class RepeatedTop {
   std::vector<std::string_view> cells_;
 };
 
-// The positions of the lines after `heading` that repeat the top of the
-// export: a first cell with text, and cells equal byte for byte to those
-// of the heading line or of a line before it. In ascending order.
-std::vector<std::size_t> repeatedTop(const sheet::Lines& lines, std::size_t heading);
-
 }  // namespace vismaparse
 
 #endif  // TALLYFOX_VISMAPARSE_HEADING_H_
