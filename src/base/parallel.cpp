@@ -78,8 +78,11 @@ class Pool {
     group.queued_ -= static_cast<unsigned>(std::min<std::size_t>(missing, group.queued_));
     group.promised_ = group.queued_;
     if (group.queued_ == 0) queue_.pop_back();
+    const unsigned wake = group.queued_;
     lock.unlock();
-    work_.notify_all();
+    // As many idle workers as there are copies to take: waking them all
+    // for a small group only sends the rest back to sleep.
+    for (unsigned i = 0; i < wake; ++i) work_.notify_one();
   }
 
   void join(Group& group) {

@@ -286,9 +286,9 @@ struct SliceLines {
   std::size_t Start = 0;  // the slice's end when no line starts in it
   LineIndex Index;
   SliceScan Scan;  // physical numbers counted from 1 at `Start`
-  // The scan read no further than a bound short of the file's end, and
-  // reached it: its last line may go on past it.
-  bool CutShort = false;
+  // The scan read only the slice's own bytes: the line that runs past
+  // them is read by the stitch.
+  bool ToSliceEnd = false;
   bool FromState = false;  // scanned from the slice's true state
 };
 
@@ -316,12 +316,16 @@ struct SliceLines {
 // the workers scan each slice once, from its first true line start (a
 // guess that proved right is kept), stitched in file order as before.
 //
-// A wrong guess may open a quoted cell that the file never opened, which
-// can run to the end of the file: so a guess reads at most one slice's
-// length past its slice, and one that reached that bound counts as wrong.
-// Before the bound, the scan's lines are those of a scan to the end of the
-// file: every line it ended, it ended at a LF. A scan from a true state
-// has no bound: its last line is the file's.
+// A guess reads only its slice's bytes: the lines that end in it. The
+// slices' bytes may be put in place by the very tasks that scan them (a
+// file is copied by the thread that reads it, while the copy is still in
+// its cache), so the bytes past a slice may not be there yet. The stitch
+// reads, from the file's next line, the few lines between one slice's
+// guessed lines and the next's: the line that ran on past a slice, and
+// the one that began at its first byte. A wrong guess that opens a quoted
+// cell the file never opened then costs no more than its slice either. A
+// scan from a true state runs once every slice's bytes are in place, and
+// reads its last line whole.
 //
 // Should the states ever disagree with the scans (the bytes are the
 // caller's and stay put during the read, so they do not), a slice whose
@@ -329,12 +333,14 @@ struct SliceLines {
 // from there on the calling thread, so the lines still follow each other.
 class SlicedRead {
  public:
-  SlicedRead(Sheet& sheet, unsigned threads, const std::vector<base::Slice>& slices, bool open_end)
+  SlicedRead(Sheet& sheet, unsigned threads, const std::vector<base::Slice>& slices, bool open_end,
+             const FillBytes& fill = {})
       : sheet_(sheet),
         b_(sheet.Bytes.data()),
         n_(sheet.TextSize),
         threads_(threads),
         open_end_(open_end),
+        fill_(fill),
         slices_(slices),
         lines_(slices.size()),
         states_(slices.size(), quotes::State::kLineStart) {
@@ -393,23 +399,26 @@ class SlicedRead {
   ScanPoint next() const { return at_; }
 
  private:
-  // Scans slice k from the first byte after a LF.
+  // Puts slice k's bytes in place, then scans them from the first byte
+  // after a LF.
   void guess(std::size_t k) {
-    if (stop_.load(std::memory_order_relaxed)) return;
     const base::Slice slice = slices_[k];
+    // Every slice's bytes are wanted, by the scans from true states too.
+    if (fill_) fill_(slice.Begin, slice.End);
+    if (stop_.load(std::memory_order_relaxed)) return;
     SliceLines& g = lines_[k];
     g.Scanned = true;
     g.Start = slice.End;
     if (slice.Begin == 0) {
       g.Start = 0;
-    } else if (const void* lf = std::memchr(b_ + slice.Begin - 1, '\n', slice.End - slice.Begin)) {
+    } else if (const void* lf = std::memchr(b_ + slice.Begin, '\n', slice.End - slice.Begin)) {
       g.Start = static_cast<std::size_t>(static_cast<const char*>(lf) - b_) + 1;
     }
     if (g.Start >= slice.End) return;
-    const std::size_t length = slice.End - slice.Begin;
-    const std::size_t bound = n_ - slice.End > length ? slice.End + length : n_;
-    g.Scan = scanSlice(b_, bound, {g.Start, 1}, slice.End, 0, g.Index, open_end_ && bound == n_);
-    g.CutShort = bound < n_ && g.Scan.Next.At >= bound;
+    // The last slice's bytes end where the text's do.
+    g.ToSliceEnd = k + 1 < slices_.size();
+    g.Scan = g.ToSliceEnd ? scanSlice(b_, slice.End, {g.Start, 1}, slice.End, 0, g.Index, true)
+                          : scanSlice(b_, n_, {g.Start, 1}, slice.End, 0, g.Index, open_end_);
   }
 
   // The state at the start of every slice after the first wrong guess:
@@ -460,11 +469,11 @@ class SlicedRead {
     const base::Slice slice = slices_[k];
     const std::size_t start = quotes::nextLineStart(b_, begin(k), slice.End, states_[k]);
     SliceLines& g = lines_[k];
-    if (g.Scanned && g.Start == start && !g.CutShort && !g.Scan.WrongCount) return;  // the guess was right
+    if (g.Scanned && g.Start == start && !g.Scan.WrongCount) return;  // the guess was right
     g.Index.Lines.Resize(0);
     g.Index.Segments.clear();
     g.Scan = SliceScan();
-    g.CutShort = false;
+    g.ToSliceEnd = false;
     g.Scanned = true;
     g.FromState = true;
     g.Start = start;
@@ -477,14 +486,22 @@ class SlicedRead {
   void stitch(std::size_t k, bool first_try) {
     const base::Slice slice = slices_[k];
     if (wrong_ || ended_ || (first_try && resume_ < slices_.size())) return;
-    if (at_.At >= slice.End) return;  // no line starts in this slice
     SliceLines& g = lines_[k];
-    const bool start_right = g.Scanned && at_.At == g.Start && !g.CutShort;
+    // On the first try only the bytes up to this slice's end are sure to
+    // be in place.
+    const bool more = first_try && k + 1 < slices_.size();
+    const std::size_t start = g.Scanned && g.Start < slice.End ? g.Start : slice.End;
+    if (at_.At < start && !catchUp(start, more ? slice.End : n_, more || open_end_)) {
+      // A line that runs past the bytes read: the next slice goes on with
+      // it, and at the end of the bytes it is left for the next read.
+      if (!wrong_ && !more) endAtOpenLine();
+      return;
+    }
+    if (at_.At >= slice.End) return;  // no line of the file starts in this slice
     const bool count_fits = sheet_.Columns == 0 || g.Scan.Columns == 0 || g.Scan.Columns == sheet_.Columns;
-    const bool fits = start_right && count_fits && !g.Scan.WrongCount;
-    // A guess's cell count may come from a line that its bound cut short,
-    // so on the first try a count that does not fit is also left to the
-    // scan from true states, which has no bound.
+    const bool fits = g.Scanned && at_.At == g.Start && count_fits && !g.Scan.WrongCount;
+    // A line's cell count that does not fit is also left to the second
+    // try, which finds the first such line of the file.
     if (!fits && first_try) {
       resume_ = k;
       stop_.store(true, std::memory_order_relaxed);
@@ -496,7 +513,10 @@ class SlicedRead {
       ++(g.FromState ? counts_.FromState : counts_.Guessed);
       if (sheet_.Columns == 0) sheet_.Columns = g.Scan.Columns;
       at_ = {g.Scan.Next.At, at_.Physical + (g.Scan.Next.Physical - 1)};
-      endAtOpenLine(slice);
+      // A scan of the slice's bytes alone stops at the line that runs past
+      // them; any other that stops inside the slice stopped at the end of
+      // the bytes.
+      if (at_.At < slice.End && !g.ToSliceEnd) endAtOpenLine();
       return;
     }
     // A cell count to report, or bytes that changed under the read: the
@@ -510,14 +530,30 @@ class SlicedRead {
     }
     sheet_.Columns = again.Columns;
     at_ = again.Next;
-    endAtOpenLine(slice);
+    if (at_.At < slice.End) endAtOpenLine();
   }
 
-  // A scan reads its lines whole, so one that stopped inside its slice
-  // stopped at a line that runs to the end of bytes that go on: that line
-  // and the rest are left for the next read.
-  void endAtOpenLine(const base::Slice& slice) {
-    if (open_end_ && at_.At < slice.End) {
+  // Reads the file's lines from at_ that begin before `to` into the sheet,
+  // from the bytes up to `avail` (`open`: more bytes follow them). True
+  // when they reached `to`; false at a cell count to report, or at a line
+  // that runs past `avail`, where at_ then stands.
+  bool catchUp(std::size_t to, std::size_t avail, bool open) {
+    const SliceScan s = scanSlice(b_, avail, at_, to, sheet_.Columns, sheet_, open);
+    if (s.WrongCount) {
+      wrong_ = WrongCellCount{*s.WrongCount, s.WrongCells, s.Columns};
+      stop_.store(true, std::memory_order_relaxed);
+      return false;
+    }
+    sheet_.Columns = s.Columns;
+    at_ = s.Next;
+    return at_.At >= to;
+  }
+
+  // The read stopped at a line that runs to the end of bytes that go on
+  // (or, when they do not, at their end): that line and the rest are left
+  // for the next read.
+  void endAtOpenLine() {
+    if (open_end_) {
       ended_ = true;
       stop_.store(true, std::memory_order_relaxed);
     }
@@ -527,7 +563,8 @@ class SlicedRead {
   const char* const b_;
   const std::size_t n_;
   const unsigned threads_;
-  const bool open_end_;  // the bytes go on past n_: a line that reaches it is not read
+  const bool open_end_;   // the bytes go on past n_: a line that reaches it is not read
+  const FillBytes fill_;  // puts a slice's bytes in place, when they are not yet
   const std::vector<base::Slice>& slices_;
   std::vector<SliceLines> lines_;
   std::vector<quotes::State> states_;  // at the start of each slice, once known
@@ -614,17 +651,23 @@ base::Result<Sheet> readSheet(Bytes bytes, unsigned threads, std::size_t min_sli
   return readWhole(std::move(sheet), wrong);
 }
 
-WindowRead readWindow(Bytes bytes, std::size_t columns, bool last, unsigned threads, std::size_t min_slice) {
+WindowRead readWindow(Bytes bytes, std::size_t columns, bool last, unsigned threads, std::size_t min_slice,
+                      const FillBytes& fill) {
   WindowRead out;
+  // The end of a text is looked at before the read (emptySheet), so only
+  // bytes that go on may come in during it.
+  if (fill && last) fill(0, bytes.size());
+  const FillBytes fill_in_read = last ? FillBytes() : fill;
   out.Lines = emptySheet(std::move(bytes), last);
   Sheet& sheet = out.Lines;
   sheet.Columns = columns;
   const std::vector<base::Slice> slices = readSlices(sheet.TextSize, threads, min_slice);
   if (slices.size() > 1) {
-    SlicedRead read(sheet, threads, slices, !last);
+    SlicedRead read(sheet, threads, slices, !last, fill_in_read);
     out.Wrong = read.run();
     out.Next = read.next();
   } else {
+    if (fill_in_read) fill_in_read(0, sheet.TextSize);
     const SliceScan scan = scanSlice(sheet.Bytes.data(), sheet.TextSize, {}, sheet.TextSize, columns, sheet, !last);
     if (scan.WrongCount) out.Wrong = WrongCellCount{*scan.WrongCount, scan.WrongCells, scan.Columns};
     sheet.Columns = scan.Columns;

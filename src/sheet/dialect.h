@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -146,6 +147,11 @@ struct WindowRead {
   std::optional<WrongCellCount> Wrong;
 };
 
+// Puts bytes [begin, end) of a window in place. Called from any thread,
+// for ranges that do not overlap; it must not throw for want of bytes (a
+// range it cannot fill it fills with something, and its caller tells).
+using FillBytes = std::function<void(std::size_t begin, std::size_t end)>;
+
 // Reads the lines of `bytes`, which begin at a line start outside any
 // quoted cell, held to `columns` cells (0: the first line fixes the count),
 // on up to `threads` threads in slices of at least `min_slice` bytes. With
@@ -153,7 +159,13 @@ struct WindowRead {
 // the line that reaches their end is left unread (its bytes may be only
 // the start of it). The lines and the error are those of readSheet over
 // the whole text, window after window.
-WindowRead readWindow(Bytes bytes, std::size_t columns, bool last, unsigned threads, std::size_t min_slice);
+//
+// With `fill`, the bytes are not in place yet: each range of them is
+// filled once, by the thread that first reads it, while the bytes are
+// still in that thread's cache; all of them are in place when this
+// returns.
+WindowRead readWindow(Bytes bytes, std::size_t columns, bool last, unsigned threads, std::size_t min_slice,
+                      const FillBytes& fill = {});
 
 // How the slices of a sliced read were scanned: on the first guess (kept
 // when it proved right), from the true state found by the quote automaton,

@@ -1,8 +1,12 @@
 #include "sheet/reader.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -65,6 +69,49 @@ class Filler {
     return {};
   }
   bool ended() const { return ended_; }
+
+  // Whether the `room` bytes after those in a buffer may come from the
+  // file while the window is read, by the threads that read them: a
+  // regular file that holds more than `room` bytes after them, so that the
+  // window is not its last.
+  bool fillsInRead(std::size_t room) const {
+    return positional_ && head_used_ == source_.Head.size() && !ended_ && size_ > offset_ &&
+           static_cast<uint64_t>(size_ - offset_) > room;
+  }
+
+  // The window's bytes [begin, end) that lie at or past `base` (where the
+  // bytes of the buffer end), from the file at the next offset: called by
+  // the threads of the read, for ranges that do not overlap. A range that
+  // comes short or fails is filled with zeros and noted.
+  void fillRange(char* buf, std::size_t base, std::size_t begin, std::size_t end) {
+    begin = std::max(begin, base);
+    std::size_t at = begin;
+    while (at < end) {
+      auto n = readSomeAt(source_.Fd, source_.Path, buf + at, end - at, offset_ + static_cast<off_t>(at - base));
+      if (!n.ok() || n.Value == 0) {
+        std::memset(buf + at, 0, end - at);
+        std::lock_guard lock(mutex_);
+        short_at_ = std::min(short_at_, at);
+        if (!n.ok() && !fill_error_) fill_error_ = std::move(n.Error);
+        return;
+      }
+      at += n.Value;
+    }
+  }
+
+  // After a read with fillRange of the bytes [base, end): the error, when a
+  // range failed; else whether every byte came, which moves the file's
+  // offset past them. When not, the bytes up to `valid` are the file's,
+  // and the file ended (or shrank) there.
+  base::MaybeError filledInRead(std::size_t base, std::size_t end, bool& whole, std::size_t& valid) {
+    if (fill_error_) return std::exchange(fill_error_, std::nullopt);
+    whole = short_at_ >= end;
+    valid = whole ? end : short_at_;
+    offset_ += static_cast<off_t>(valid - base);
+    if (!whole) ended_ = true;
+    short_at_ = SIZE_MAX;
+    return {};
+  }
   // What is left of a regular file, by the size it had when the read began.
   uint64_t bytesLeft() const { return positional_ && size_ > offset_ ? static_cast<uint64_t>(size_ - offset_) : 0; }
 
@@ -120,6 +167,9 @@ class Filler {
   off_t offset_ = 0;
   off_t size_ = 0;  // the file's size when the read began
   bool ended_ = false;
+  std::mutex mutex_;  // over the two below, while threads fill a window
+  std::size_t short_at_ = SIZE_MAX;
+  base::MaybeError fill_error_;
 };
 
 }  // namespace
@@ -136,10 +186,29 @@ ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, cons
   uint64_t first_line = 1;  // the physical line of buf[0]
   for (;;) {
     if (!buf.Reserve(window)) throw std::bad_alloc();
-    if (auto err = filler.fill(buf, filled, window)) return {std::nullopt, std::move(err)};
-    const bool last = filler.ended();
-    WindowRead read =
-        readWindow(Bytes::Borrowed(buf.data(), filled), columns, last, settings.Threads, settings.MinSlice);
+    WindowRead read;
+    bool last = false;
+    if (filler.fillsInRead(window - filled)) {
+      // The threads that scan the window copy its new bytes, each its own
+      // slice, which it then scans from its cache.
+      const std::size_t base = filled;
+      char* const bytes = buf.data();
+      read = readWindow(
+          Bytes::Borrowed(bytes, window), columns, false, settings.Threads, settings.MinSlice,
+          [&filler, bytes, base](std::size_t begin, std::size_t end) { filler.fillRange(bytes, base, begin, end); });
+      bool whole = false;
+      if (auto err = filler.filledInRead(base, window, whole, filled)) return {std::nullopt, std::move(err)};
+      // A file that ended before the size it had: the bytes that came are
+      // read again as its last.
+      if (!whole) {
+        last = true;
+        read = readWindow(Bytes::Borrowed(bytes, filled), columns, true, settings.Threads, settings.MinSlice);
+      }
+    } else {
+      if (auto err = filler.fill(buf, filled, window)) return {std::nullopt, std::move(err)};
+      last = filler.ended();
+      read = readWindow(Bytes::Borrowed(buf.data(), filled), columns, last, settings.Threads, settings.MinSlice);
+    }
     if (read.Wrong) {
       read.Wrong->Line += first_line - 1;
       return {read.Wrong, {}};

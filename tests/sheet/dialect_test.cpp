@@ -291,8 +291,14 @@ void expectCutReadLikeOneThread(const std::string& s, unsigned threads, const st
       testing::PrintToString(s) + " threads " + std::to_string(threads) + " cuts " + testing::PrintToString(cuts);
   ASSERT_EQ(sliced.ok(), one.ok()) << context;
   // Every slice is scanned once, on its guess or from its true state; only
-  // the slice that holds the cell-count error is scanned again.
-  ASSERT_EQ(counts.Again, one.ok() ? 0U : 1U) << context;
+  // the slice that holds the cell-count error may be scanned again (not
+  // when the line with the error is one that the stitch reads between two
+  // slices' lines).
+  if (one.ok()) {
+    ASSERT_EQ(counts.Again, 0U) << context;
+  } else {
+    ASSERT_LE(counts.Again, 1U) << context;
+  }
   if (!one.ok()) {
     ASSERT_EQ(sliced.Error->Message, one.Error->Message) << context;
     ASSERT_EQ(wrong, one_wrong) << context;

@@ -346,7 +346,10 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome loadWindowed(std::string_view text, std::size_t window, unsigned threads, std::optional<int64_t> only) {
+// The load of `text` in windows of `window` bytes, from memory or, with
+// `file`, from a file, whose bytes the threads that read a window copy.
+Outcome loadWindowed(std::string_view text, std::size_t window, unsigned threads, std::optional<int64_t> only,
+                     const std::string& file = "") {
   Outcome out;
   Collected diag;
   vismaparse::LoadOptions options;
@@ -356,7 +359,16 @@ Outcome loadWindowed(std::string_view text, std::size_t window, unsigned threads
   options.MinSliceLines = 1;
   options.OnlyAccount = only;
   options.Refused = &out.Refused;
-  auto got = vismaparse::loadBuffer(text, options, diag.diagnostics());
+  base::Result<types::Organization> got;
+  if (file.empty()) {
+    got = vismaparse::loadBuffer(text, options, diag.diagnostics());
+  } else {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    got = vismaparse::loadFile(fd, file, {}, options, diag.diagnostics());
+    ::close(fd);
+  }
   out.Org = std::move(got.Value);
   if (got.Error) out.Error = got.Error->Message;
   out.Blocks = diag.Blocks;
@@ -396,6 +408,8 @@ TEST(LoadBuffer, AnyWindowLoadsAlike) {
                          "2890 Next;;;;;;;;;;;\n;;;;;;;;;;;\n;;;;;;;;;;;\n" + heading + "Summa;;;;;;;;;;;");
   texts.emplace_back("wrong cell count late", heading + "2820 A;;;;;;;;;;;\n;;;;;;;;;;;\n;;;;;;;;;;;\nshort;\n");
   texts.emplace_back("unclosed quote", heading + "2820 A;;;;;;;;;;;\n;;;;;;;;;;;\n;A1;\"open;;;;;;;;;;\n");
+  TempDir dir;
+  const std::string file = dir.file("export.csv");
   for (const auto& [name, text] : texts) {
     for (const std::optional<int64_t> only : {std::optional<int64_t>(), std::optional<int64_t>(2820)}) {
       const Outcome whole = loadWindowed(text, vismaparse::kLoadWindow, 1, only);
@@ -404,6 +418,9 @@ TEST(LoadBuffer, AnyWindowLoadsAlike) {
           SCOPED_TRACE(name + " window=" + std::to_string(window) + " threads=" + std::to_string(threads) +
                        (only ? " only" : ""));
           EXPECT_EQ(loadWindowed(text, window, threads, only), whole);
+          if (threads > 1) {
+            EXPECT_EQ(loadWindowed(text, window, threads, only, file), whole) << "from the file";
+          }
         }
       }
     }
