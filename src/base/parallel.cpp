@@ -276,6 +276,35 @@ void RunTasksInOrder(std::size_t n, unsigned threads, const std::function<void(s
   failure.RethrowIfAny();
 }
 
+void RunBeside(const std::function<void()>& side, const std::function<void()>& main) {
+  // Whoever claims side() first runs it: the worker once it starts, or
+  // the calling thread once main() is done, should no worker have got to
+  // it by then.
+  std::atomic<bool> claimed{false};
+  std::exception_ptr side_error;
+  const std::function<void()> body = [&] {
+    if (claimed.exchange(true, std::memory_order_acq_rel)) return;
+    try {
+      side();
+    } catch (...) {
+      side_error = std::current_exception();
+    }
+  };
+  std::exception_ptr main_error;
+  {
+    Pool::Group helper(Pool::Get(), 1, body);
+    try {
+      main();
+    } catch (...) {
+      main_error = std::current_exception();
+      claimed.store(true, std::memory_order_release);
+    }
+    body();
+  }  // joins the helper
+  if (main_error) std::rethrow_exception(main_error);
+  if (side_error) std::rethrow_exception(side_error);
+}
+
 std::vector<Slice> SplitRange(std::size_t n, unsigned threads, std::size_t min_slice) {
   const std::size_t least = std::max<std::size_t>(min_slice, 1);
   const std::size_t count = std::clamp<std::size_t>(n / least, 1, std::max(threads, 1u));

@@ -38,6 +38,13 @@ void RunTasks(std::size_t n, unsigned threads, const std::function<void(std::siz
 void RunTasksInOrder(std::size_t n, unsigned threads, const std::function<void(std::size_t)>& task,
                      const std::function<void(std::size_t)>& consume);
 
+// Runs main() on the calling thread and, at the same time, side() on a
+// worker thread; returns when both have ended. Without a worker, side()
+// runs on the calling thread after main(). If main() throws, side() is
+// not started if it has not started yet; the exception of main() is
+// rethrown before that of side(), as the one-thread run would throw it.
+void RunBeside(const std::function<void()>& side, const std::function<void()>& main);
+
 // A half-open range [begin, end).
 struct Slice {
   std::size_t Begin = 0;

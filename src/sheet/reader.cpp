@@ -172,64 +172,116 @@ class Filler {
   base::MaybeError fill_error_;
 };
 
+// One window read: its lines, or how the read ended there.
+struct WindowStep {
+  WindowRead Read;
+  bool Last = false;
+  std::size_t Filled = 0;      // the bytes of the buffer that the window holds
+  uint64_t BytesLeft = 0;      // the file's bytes not read yet, when it tells its size
+  std::optional<ReadEnd> End;  // a read error, or a line with another cell count
+};
+
+// Reads the window of `window` bytes in `buf`, whose first `filled` bytes
+// the window before left; its physical lines count from `first_line`.
+WindowStep readStep(Filler& filler, Buffer& buf, std::size_t filled, std::size_t window, std::size_t columns,
+                    uint64_t first_line, const ReadSettings& settings) {
+  WindowStep step;
+  char* const bytes = buf.data();
+  if (filler.fillsInRead(window - filled)) {
+    // The threads that scan the window copy its new bytes, each its own
+    // slice, which it then scans from its cache.
+    const std::size_t base = filled;
+    step.Read = readWindow(
+        Bytes::Borrowed(bytes, window), columns, false, settings.Threads, settings.MinSlice,
+        [&filler, bytes, base](std::size_t begin, std::size_t end) { filler.fillRange(bytes, base, begin, end); });
+    bool whole = false;
+    if (auto err = filler.filledInRead(base, window, whole, filled)) {
+      step.End = ReadEnd{std::nullopt, std::move(err)};
+      return step;
+    }
+    // A file that ended before the size it had: the bytes that came are
+    // read again as its last.
+    if (!whole) {
+      step.Last = true;
+      step.Read = readWindow(Bytes::Borrowed(bytes, filled), columns, true, settings.Threads, settings.MinSlice);
+    }
+  } else {
+    if (auto err = filler.fill(buf, filled, window)) {
+      step.End = ReadEnd{std::nullopt, std::move(err)};
+      return step;
+    }
+    step.Last = filler.ended();
+    step.Read = readWindow(Bytes::Borrowed(bytes, filled), columns, step.Last, settings.Threads, settings.MinSlice);
+  }
+  if (step.Read.Wrong) {
+    step.Read.Wrong->Line += first_line - 1;
+    step.End = ReadEnd{step.Read.Wrong, {}};
+  }
+  step.Filled = filled;
+  step.BytesLeft = filler.bytesLeft();
+  return step;
+}
+
 }  // namespace
 
 ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, const WindowSink& sink) {
   Filler filler(source, settings.Threads);
-  Buffer buf;
+  // Two buffers: while the sink has one window, the next is read into the
+  // other, so that reading and the sink's work overlap. On one thread the
+  // windows are read one after the other, each once the sink is done with
+  // the last.
+  Buffer bufs[2];
+  const bool overlap = settings.Threads > 1;
+  // A window read while the sink works takes half the threads, so that
+  // the two together stay near the threads asked for.
+  ReadSettings ahead = settings;
+  if (overlap) ahead.Threads = std::max(settings.Threads / 2, 1u);
   // Windows start small and double up to the setting while they come full,
   // so a small text or a slow pipe never costs a whole window of memory.
   const std::size_t target = std::max<std::size_t>(settings.Window, 1);
   std::size_t window = std::min<std::size_t>(target, kFirstWindow);
-  std::size_t filled = 0;   // bytes in buf: what a window left, then new ones
-  std::size_t columns = 0;  // the cell count of the text's first line, once read
-  uint64_t first_line = 1;  // the physical line of buf[0]
+  uint64_t first_line = 1;  // the physical line of the window's first byte
+  std::size_t at = 0;       // the buffer that holds the window
+  if (!bufs[at].Reserve(window)) throw std::bad_alloc();
+  WindowStep step = readStep(filler, bufs[at], 0, window, 0, first_line, settings);
   for (;;) {
-    if (!buf.Reserve(window)) throw std::bad_alloc();
-    WindowRead read;
-    bool last = false;
-    if (filler.fillsInRead(window - filled)) {
-      // The threads that scan the window copy its new bytes, each its own
-      // slice, which it then scans from its cache.
-      const std::size_t base = filled;
-      char* const bytes = buf.data();
-      read = readWindow(
-          Bytes::Borrowed(bytes, window), columns, false, settings.Threads, settings.MinSlice,
-          [&filler, bytes, base](std::size_t begin, std::size_t end) { filler.fillRange(bytes, base, begin, end); });
-      bool whole = false;
-      if (auto err = filler.filledInRead(base, window, whole, filled)) return {std::nullopt, std::move(err)};
-      // A file that ended before the size it had: the bytes that came are
-      // read again as its last.
-      if (!whole) {
-        last = true;
-        read = readWindow(Bytes::Borrowed(bytes, filled), columns, true, settings.Threads, settings.MinSlice);
-      }
-    } else {
-      if (auto err = filler.fill(buf, filled, window)) return {std::nullopt, std::move(err)};
-      last = filler.ended();
-      read = readWindow(Bytes::Borrowed(buf.data(), filled), columns, last, settings.Threads, settings.MinSlice);
+    if (step.End) return std::move(*step.End);
+    const WindowRead& read = step.Read;
+    const uint64_t next_line = first_line + (read.Next.Physical - 1);
+    Window w{step.Read.Lines, first_line, step.Last, read.Next.At, next_line, step.BytesLeft};
+    if (step.Last) {
+      sink(w);
+      return {};
     }
-    if (read.Wrong) {
-      read.Wrong->Line += first_line - 1;
-      return {read.Wrong, {}};
-    }
-    columns = read.Lines.Columns;
-    Window w{read.Lines, first_line, last, read.Next.At, first_line + (read.Next.Physical - 1), filler.bytesLeft()};
-    if (!sink(w) || last) return {};
 
     // The next window starts with the line that reached the end of the
     // bytes, on the physical line that the read counted to.
     const std::size_t keep = read.Next.At;
-    first_line += read.Next.Physical - 1;
-    std::memmove(buf.data(), buf.data() + keep, filled - keep);
-    filled -= keep;
+    const std::size_t left = step.Filled - keep;
     // Every window but the last comes full. Below the setting the next one
     // doubles; beyond it, a window that is mostly what the last one left (a
     // line longer than a window) doubles too, so that every window reads
     // new bytes and the rescans stay a constant factor of the text.
-    if ((window < target || filled > window / 2) && __builtin_mul_overflow(window, std::size_t{2}, &window)) {
+    if ((window < target || left > window / 2) && __builtin_mul_overflow(window, std::size_t{2}, &window)) {
       throw std::bad_alloc();
     }
+    Buffer& next = bufs[1 - at];
+    if (!next.Reserve(window)) throw std::bad_alloc();
+    std::memcpy(next.data(), bufs[at].data() + keep, left);
+    const std::size_t columns = read.Lines.Columns;
+    bool go = true;
+    WindowStep following;
+    const auto readNext = [&] { following = readStep(filler, next, left, window, columns, next_line, ahead); };
+    if (overlap) {
+      base::RunBeside(readNext, [&] { go = sink(w); });
+    } else {
+      go = sink(w);
+      if (go) readNext();
+    }
+    if (!go) return {};
+    step = std::move(following);
+    first_line = next_line;
+    at = 1 - at;
   }
 }
 

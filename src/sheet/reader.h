@@ -1,8 +1,9 @@
-// Reading a text window by window through one reused buffer: the bytes of
-// a descriptor (a file or a pipe, read as they come), or of a text held in
-// memory. Each window holds whole lines, read by the dialect on several
-// threads, and goes to the caller in file order; nothing of the text is
-// kept once the read returns.
+// Reading a text window by window through two reused buffers: the bytes
+// of a descriptor (a file or a pipe, read as they come), or of a text held
+// in memory. Each window holds whole lines, read by the dialect on several
+// threads, and goes to the caller in file order, while the next window is
+// read into the other buffer; nothing of the text is kept once the read
+// returns.
 #ifndef TALLYFOX_SHEET_READER_H_
 #define TALLYFOX_SHEET_READER_H_
 
@@ -66,7 +67,9 @@ struct ReadEnd {
 };
 
 // Reads `source` window by window into `sink`. Every line goes to the sink
-// once, in file order, in the first window that holds all of it. The
+// once, in file order, in the first window that holds all of it. With
+// more than one thread the sink may run while the next window is read
+// (on half the threads), always on the calling thread. The
 // lines, their cells and the cell-count error are those of readSheet over
 // the whole text.
 ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, const WindowSink& sink);

@@ -30,7 +30,8 @@ struct RefusedLine {
 inline constexpr std::size_t kMinReadSlice = std::size_t{1} << 20;
 
 // The bytes read at a time by default: the lines are handed on window by
-// window, so memory holds one window of the export, not all of it. Small
+// window, so memory holds two windows of the export (the one handed on,
+// and the next, read meanwhile), not all of it. Small
 // against the rows an export gives, and large enough that each thread's
 // slice of a window is a megabyte or more.
 inline constexpr std::size_t kLoadWindow = std::size_t{16} << 20;

@@ -132,6 +132,49 @@ TEST(RunTasks, RethrowsTheLowestFailingTasksException) {
   }
 }
 
+// ---- RunBeside -------------------------------------------------------------
+
+// main() runs on the calling thread while side() runs beside it: main()
+// can finish only once side() has started.
+TEST(RunBeside, RunsMainOnTheCallingThreadWhileSideRuns) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool side_started = false;
+  bool main_saw_it = false;
+  int sides = 0;
+  std::thread::id main_thread;
+  base::RunBeside(
+      [&] {
+        ++sides;
+        std::lock_guard lock(m);
+        side_started = true;
+        cv.notify_all();
+      },
+      [&] {
+        main_thread = std::this_thread::get_id();
+        main_saw_it = waitFor(m, cv, [&] { return side_started; });
+      });
+  EXPECT_EQ(main_thread, std::this_thread::get_id());
+  EXPECT_TRUE(main_saw_it);
+  EXPECT_EQ(sides, 1);
+}
+
+TEST(RunBeside, RethrowsMainsExceptionBeforeSides) {
+  for (const bool main_fails : {false, true}) {
+    SCOPED_TRACE(main_fails ? "main fails" : "only side fails");
+    try {
+      base::RunBeside([] { throw std::runtime_error("side"); },
+                      [&] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        if (main_fails) throw std::runtime_error("main");
+                      });
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), main_fails ? "main" : "side");
+    }
+  }
+}
+
 // ---- RunTasksInOrder -----------------------------------------------------
 
 TEST(RunTasksInOrder, ConsumesInTaskOrderOnTheCallingThread) {
