@@ -232,10 +232,8 @@ ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, cons
   // the last.
   Buffer bufs[2];
   const bool overlap = settings.Threads > 1;
-  // A window read while the sink works takes half the threads, so that
-  // the two together stay near the threads asked for.
   ReadSettings ahead = settings;
-  if (overlap) ahead.Threads = std::max(settings.Threads / 2, 1u);
+  ahead.Threads = readAheadThreads(settings.Threads);
   // Windows start small and double up to the setting while they come full,
   // so a small text or a slow pipe never costs a whole window of memory.
   const std::size_t target = std::max<std::size_t>(settings.Window, 1);

@@ -55,6 +55,14 @@ struct Window {
   uint64_t BytesLeft = 0;
 };
 
+// With more than one thread, the next window is read while the sink has
+// the last one: the read takes readAheadThreads(threads) of the threads,
+// and a sink that works on threads of its own keeps to the rest,
+// sinkThreads(threads), so that the two together use no more than asked.
+// With one thread both are 1 and nothing overlaps.
+inline unsigned readAheadThreads(unsigned threads) { return threads > 1 ? threads / 2 : 1; }
+inline unsigned sinkThreads(unsigned threads) { return threads > 1 ? threads - threads / 2 : 1; }
+
 // Gets each window in turn; false stops the read.
 using WindowSink = std::function<bool(Window&)>;
 
@@ -68,8 +76,8 @@ struct ReadEnd {
 
 // Reads `source` window by window into `sink`. Every line goes to the sink
 // once, in file order, in the first window that holds all of it. With
-// more than one thread the sink may run while the next window is read
-// (on half the threads), always on the calling thread. The
+// more than one thread the sink runs while the next window is read, and
+// always on the calling thread. The
 // lines, their cells and the cell-count error are those of readSheet over
 // the whole text.
 ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, const WindowSink& sink);

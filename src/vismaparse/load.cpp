@@ -81,7 +81,8 @@ struct Waiting {
 class BlockWalk {
  public:
   BlockWalk(const LoadOptions& options, Told& told) : options_(options), told_(told) {
-    build_.Threads = options.Threads;
+    // The rows are built while the reader reads the next window.
+    build_.Threads = sheet::sinkThreads(options.Threads);
     build_.MinSliceLines = options.MinSliceLines;
   }
 
