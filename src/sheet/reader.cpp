@@ -263,13 +263,18 @@ ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, cons
     if ((window < target || left > window / 2) && __builtin_mul_overflow(window, std::size_t{2}, &window)) {
       throw std::bad_alloc();
     }
-    Buffer& next = bufs[1 - at];
-    if (!next.Reserve(window)) throw std::bad_alloc();
-    std::memcpy(next.data(), bufs[at].data() + keep, left);
+    // On one thread the window's own buffer serves again, once the sink
+    // is done with it.
+    Buffer& here = bufs[at];
+    Buffer& next = overlap ? bufs[1 - at] : here;
     const std::size_t columns = read.Lines.Columns;
     bool go = true;
     WindowStep following;
-    const auto readNext = [&] { following = readStep(filler, next, left, window, columns, next_line, ahead); };
+    const auto readNext = [&] {
+      if (!next.Reserve(window)) throw std::bad_alloc();
+      std::memmove(next.data(), here.data() + keep, left);
+      following = readStep(filler, next, left, window, columns, next_line, ahead);
+    };
     if (overlap) {
       base::RunBeside(readNext, [&] { go = sink(w); });
     } else {
@@ -279,7 +284,7 @@ ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, cons
     if (!go) return {};
     step = std::move(following);
     first_line = next_line;
-    at = 1 - at;
+    if (overlap) at = 1 - at;
   }
 }
 
