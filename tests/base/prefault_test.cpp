@@ -33,8 +33,8 @@ class FreshPages {
   std::vector<bool> resident() const {
     std::vector<unsigned char> in(size_ / pageSize());
     EXPECT_EQ(::mincore(data_, size_, in.data()), 0);
-    std::vector<bool> out;
-    for (const unsigned char c : in) out.push_back((c & 1) != 0);
+    std::vector<bool> out(in.size());
+    for (std::size_t p = 0; p < in.size(); ++p) out[p] = (in[p] & 1) != 0;
     return out;
   }
 
