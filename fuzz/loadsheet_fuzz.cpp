@@ -140,6 +140,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const Reading reading : {Reading{1, 1, 1}, Reading{7, 1, 1}, Reading{23, 3, 4}, Reading{200, 4, 16}}) {
     FUZZ_CHECK(loadBytes(input, std::nullopt, reading) == full);
   }
+  // The same from the file, whose windows the threads that scan them copy
+  // slice by slice, while the last window is handed on.
+  for (const Reading reading : {Reading{23, 3, 4}, Reading{200, 4, 16}}) {
+    vismaparse::LoadOptions options;
+    options.Window = reading.Window;
+    options.Threads = reading.Threads;
+    options.MinReadSlice = reading.MinReadSlice;
+    const base::Result<types::Organization> windowed = vismaparse::LoadSheet(path, options);
+    FUZZ_CHECK(windowed.Value == full.Org);
+    FUZZ_CHECK(windowed.Error.value_or(base::Error{}).Message == full.Error.value_or(""));
+  }
 
   // The load the description gives, down to each row and diagnostic.
   const models::ReferenceLoad ref = models::ReferenceLoadBytes(input);
