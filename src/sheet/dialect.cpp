@@ -492,9 +492,16 @@ class SlicedRead {
     const bool more = first_try && k + 1 < slices_.size();
     const std::size_t start = g.Scanned && g.Start < slice.End ? g.Start : slice.End;
     if (at_.At < start && !catchUp(start, more ? slice.End : n_, more || open_end_)) {
-      // A line that runs past the bytes read: the next slice goes on with
-      // it, and at the end of the bytes it is left for the next read.
-      if (!wrong_ && !more) endAtOpenLine();
+      if (wrong_) return;
+      if (more) {
+        // A line that runs past this slice as well: the scans from true
+        // states, with every slice's bytes in place, read it whole and
+        // once, rather than the stitch again at every slice it spans.
+        resume_ = k;
+        stop_.store(true, std::memory_order_relaxed);
+      } else {
+        endAtOpenLine();  // at the end of the bytes: left for the next read
+      }
       return;
     }
     if (at_.At >= slice.End) return;  // no line of the file starts in this slice
