@@ -7,17 +7,12 @@
 #include <utility>
 
 #include "base/parallel.h"
-#include "base/prefault.h"
 #include "vismaparse/cells.h"
 #include "vismaparse/heading.h"
 #include "vismaparse/integer.h"
 
 namespace vismaparse {
 namespace {
-
-// Below this many rows a window adds to a block, faulting in their pages
-// on the threads costs more than it saves.
-constexpr std::size_t kPrefaultRows = std::size_t{1} << 14;
 
 // The read noted which lines have text in their first cell, the account
 // cell: finding the blocks looks at no bytes.
@@ -109,15 +104,7 @@ void appendRowStretches(const std::vector<RowStretch>& stretches, const RowBuild
     // line, each slice fills its own stretch from its start, and the
     // stretches are then closed up in file order (nothing moves unless a
     // line before was left out).
-    std::vector<types::LedgerAccountRow>& rows = stretch.Account->Rows;
-    const std::size_t more = stretch.Input.size();
-    // Room made ahead (a block that goes on over many windows) is fresh
-    // memory: the threads fault in its pages for these rows, which the
-    // placing of default rows would otherwise do one page after another.
-    if (more <= rows.capacity() - rows.size() && more >= kPrefaultRows) {
-      base::PrefaultPages(rows.data() + rows.size(), more * sizeof(types::LedgerAccountRow), build.Threads);
-    }
-    rows.resize(before[s] + more);
+    stretch.Account->Rows.resize(before[s] + stretch.Input.size());
     for (const base::Slice& slice : base::SplitRange(stretch.Input.size(), build.Threads, build.MinSliceLines)) {
       if (slice.End > slice.Begin) tasks.push_back({s, slice});
     }
