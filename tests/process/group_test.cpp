@@ -79,6 +79,11 @@ const Shape kShapes[] = {
     {"lowerCaseAlike", {"Sales", "SALES", "sales", "SaLeS", "FÖRSÄLJNING", "försäljning", "L\xf6n", "L\xe5n"}},
     {"absentAndEmpty", {std::nullopt, "", "x", std::nullopt, "", "X"}},
     {"spacesKept", {"Lager", "Lager ", " Lager", "lager"}},
+    // Keys that agree in their first eight bytes or are shorter; NUL and
+    // bytes from 0x80 up, which sort after ASCII.
+    {"sharedPrefixes",
+     {"Avdelning 10", "AVDELNING 9", "avdelning", "Avdelnin", "Avdelning 10 Syd", "avdelning 10", "Avdelning\x80",
+      std::string("a\0", 2), "a", std::string("a\0b", 3), "\xff", "\x80x", "A", "Avdelnin\xc3\x85"}},
     {"oneUnit", {"Ekonomi", "Ekonomi", "Ekonomi"}},
     {"oneLine", {"Ekonomi"}},
 };
