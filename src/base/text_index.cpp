@@ -142,7 +142,7 @@ bool TextIndex::grow(std::size_t texts) {
     size *= 2;
   }
   std::vector<Slot> bigger(size);
-  const bool by_tag = size - 1 <= UINT32_MAX;
+  const bool by_tag = static_cast<uint64_t>(size - 1) <= UINT32_MAX;
   for (const Slot& old : slots_) {
     if (old.Number == kAbsent) continue;
     const uint64_t hash = by_tag ? uint64_t{old.Tag} << 32 : hash_(texts_[old.Number]);

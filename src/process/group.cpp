@@ -88,28 +88,33 @@ std::vector<base::Slice> slicesOf(std::size_t lines, std::size_t slots, const Gr
   return base::SplitRange(lines, count, threads.MinSliceLines);
 }
 
-// A used slot's place among the used slots, and eight bytes of its key
-// from where the sort has reached as one number, the first byte highest
-// and bytes past the end zero; `Rest`, how many of its bytes are left from
-// there, 9 for more than eight.
+// A used slot's key: where its bytes stand in the text of all keys, its
+// place among the used slots, and eight bytes of it from where the sort
+// has reached as one number, the first byte highest and bytes past the
+// end zero; `Rest`, how many of its bytes are left from there, 9 for more
+// than eight.
 struct ByKey {
   uint64_t Chunk = 0;
-  std::size_t Used = 0;
-  unsigned Rest = 0;
+  std::size_t Begin = 0;
+  std::size_t End = 0;
+  uint32_t Used = 0;
+  uint32_t Rest = 0;
 };
 
-// Sorts `order` ascending by key bytes (keyOf(ByKey::Used)), eight bytes
+// Sorts `order` ascending by key bytes (`keys`[Begin, End)), eight bytes
 // at a time: a range is sorted by its keys' eight bytes from `Depth` * 8
 // on as numbers, then each run that agrees in them and goes on past them
 // by the next eight. Keys are compared a whole chunk per step and only as
 // far as they agree, so keys that share long beginnings cost their length
 // once, not at every comparison. Equal keys end up side by side, in no
 // particular order.
-template <class KeyOf>
-void sortByKey(std::vector<ByKey>& order, const KeyOf& keyOf) {
+void sortByKey(std::vector<ByKey>& order, std::string_view keys) {
   struct Range {
     std::size_t Begin = 0, End = 0, Depth = 0;
   };
+  // How far ahead a key's bytes are asked for while the range is read:
+  // after a level's sort its keys lie scattered in `keys`.
+  constexpr std::size_t kAhead = 16;
   std::vector<Range> todo;
   if (order.size() > 1) todo.push_back({0, order.size(), 0});
   const auto less = [](const ByKey& a, const ByKey& b) {
@@ -121,14 +126,16 @@ void sortByKey(std::vector<ByKey>& order, const KeyOf& keyOf) {
     // A key that reaches this depth has more than Depth * 8 bytes.
     const std::size_t from = r.Depth * 8;
     for (std::size_t i = r.Begin; i < r.End; ++i) {
-      const std::string_view key = keyOf(order[i].Used).substr(from);
+      if (i + kAhead < r.End) __builtin_prefetch(keys.data() + order[i + kAhead].Begin + from);
+      ByKey& k = order[i];
+      const std::string_view key = keys.substr(k.Begin + from, k.End - k.Begin - from);
       uint64_t chunk = 0;
       for (std::size_t b = 0; b < 8; ++b) {
         chunk <<= 8;
         if (b < key.size()) chunk |= static_cast<unsigned char>(key[b]);
       }
-      order[i].Chunk = chunk;
-      order[i].Rest = static_cast<unsigned>(std::min<std::size_t>(key.size(), 9));
+      k.Chunk = chunk;
+      k.Rest = static_cast<uint32_t>(std::min<std::size_t>(key.size(), 9));
     }
     const auto first = order.begin() + static_cast<std::ptrdiff_t>(r.Begin);
     std::sort(first, first + static_cast<std::ptrdiff_t>(r.End - r.Begin), less);
@@ -169,32 +176,32 @@ UnitGroups GroupByUnit(const types::LedgerAccount& account, const GroupThreads& 
   // once, into one text, and the keys are sorted eight bytes at a time.
   std::vector<std::size_t> used;
   std::string keyBytes;
-  std::vector<std::size_t> keyEnd;  // where the key of used[i] ends in keyBytes
+  std::vector<ByKey> order;
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     const bool any = std::any_of(count.begin(), count.end(), [slot](const auto& c) { return c[slot] != 0; });
     if (!any) continue;
+    ByKey& k = order.emplace_back();
+    // As many used slots as unit texts and one, which fit 32 bits.
+    k.Used = static_cast<uint32_t>(used.size());
     used.push_back(slot);
+    k.Begin = keyBytes.size();
     AppendUnitKey(slots.text(slot), keyBytes);
-    keyEnd.push_back(keyBytes.size());
+    k.End = keyBytes.size();
   }
-  const auto keyOf = [&keyBytes, &keyEnd](std::size_t i) {
-    const std::size_t first = i == 0 ? 0 : keyEnd[i - 1];
-    return std::string_view(keyBytes).substr(first, keyEnd[i] - first);
+  sortByKey(order, keyBytes);
+  const auto keyOf = [&keyBytes](const ByKey& k) {
+    return std::string_view(keyBytes).substr(k.Begin, k.End - k.Begin);
   };
-  std::vector<ByKey> order(used.size());
-  for (std::size_t i = 0; i < used.size(); ++i) order[i].Used = i;
-  sortByKey(order, keyOf);
   std::vector<uint32_t> unitOf(slots.size(), std::numeric_limits<uint32_t>::max());
   for (std::size_t i = 0; i < order.size(); ++i) {
-    const std::string_view key = keyOf(order[i].Used);
-    if (i == 0 || key != keyOf(order[i - 1].Used)) {
+    const std::string_view key = keyOf(order[i]);
+    if (i == 0 || key != keyOf(order[i - 1])) {
       out.KeyBytes += key;
       out.KeyEnd.push_back(out.KeyBytes.size());
     }
     unitOf[used[order[i].Used]] = static_cast<uint32_t>(out.KeyEnd.size() - 1);
   }
   std::vector<ByKey>().swap(order);
-  std::vector<std::size_t>().swap(keyEnd);
   std::string().swap(keyBytes);
   std::vector<std::size_t>().swap(used);
   const std::size_t units = out.KeyEnd.size();
