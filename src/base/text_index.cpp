@@ -23,18 +23,35 @@ uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 // The home place: the hash with its halves swapped, so that in a table of
 // up to 2^32 places the tag alone gives it, and a table grows without
 // hashing its texts again.
-std::size_t homeOf(uint64_t hash, std::size_t mask) { return static_cast<std::size_t>((hash >> 32 | hash << 32) & mask); }
-
-bool sameBytes(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+std::size_t homeOf(uint64_t hash, std::size_t mask) {
+  return static_cast<std::size_t>((hash >> 32 | hash << 32) & mask);
 }
 
 }  // namespace
 
 uint64_t TextIndex::KeyedHash(std::string_view text) { return SipHash13(ProcessSipKey(), text); }
 
-TextIndex::TextIndex(TextIndex&& other) noexcept = default;
-TextIndex& TextIndex::operator=(TextIndex&& other) noexcept = default;
+// A moved-from index is empty, its recent texts forgotten too.
+TextIndex::TextIndex(TextIndex&& other) noexcept
+    : hash_(other.hash_),
+      texts_(std::move(other.texts_)),
+      slots_(std::move(other.slots_)),
+      ordered_(std::move(other.ordered_)),
+      recent_(other.recent_) {
+  other.clear();
+}
+
+TextIndex& TextIndex::operator=(TextIndex&& other) noexcept {
+  if (this != &other) {
+    hash_ = other.hash_;
+    texts_ = std::move(other.texts_);
+    slots_ = std::move(other.slots_);
+    ordered_ = std::move(other.ordered_);
+    recent_ = other.recent_;
+    other.clear();
+  }
+  return *this;
+}
 TextIndex::~TextIndex() = default;
 
 TextIndex::Spot TextIndex::seekHashed(std::string_view text, uint64_t hash) const {
@@ -159,7 +176,8 @@ void TextIndex::becomeOrdered() {
   std::vector<Slot>().swap(slots_);
 }
 
-void TextIndex::clear() {
+void TextIndex::clear() noexcept {
+  recent_ = filledRecent();
   std::vector<std::string_view>().swap(texts_);
   std::vector<Slot>().swap(slots_);
   ordered_.reset();

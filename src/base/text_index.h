@@ -3,8 +3,10 @@
 #ifndef TALLYFOX_BASE_TEXT_INDEX_H_
 #define TALLYFOX_BASE_TEXT_INDEX_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -46,10 +48,12 @@ class TextIndex {
   // rather than give a text the number kAbsent.
   template <class Keep>
   uint32_t Intern(std::string_view text, Keep&& keep) {
+    uint32_t& recent = recent_[recentPlace(text)];
+    if (recent != kAbsent && sameBytes(texts_[recent], text)) return recent;
     const Spot spot = seek(text);
-    if (spot.Found != kAbsent) return spot.Found;
+    if (spot.Found != kAbsent) return recent = spot.Found;
     if (texts_.size() >= kAbsent) throw std::length_error("more than 2^32 - 1 distinct texts");
-    return add(spot, keep(text));
+    return recent = add(spot, keep(text));
   }
 
   // Intern for each of `texts`, in order, each held as it stands; their
@@ -66,7 +70,7 @@ class TextIndex {
   void Reserve(std::size_t texts);
 
   // Forgets every text; the hash table's room is given back.
-  void clear();
+  void clear() noexcept;
 
   // Whether colliding texts have turned the index into an ordered map.
   bool Ordered() const { return ordered_ != nullptr; }
@@ -87,6 +91,36 @@ class TextIndex {
   };
   static constexpr std::size_t kNoSlot = SIZE_MAX;
 
+  // Texts interned lately, by a quick unkeyed hash of their ends and
+  // length: one place each, so that the few texts of a common file are
+  // found without the keyed hash. Texts that share a place only push each
+  // other out, which costs the keyed lookup again and nothing more.
+  static constexpr std::size_t kRecent = 256;
+  static std::size_t recentPlace(std::string_view text) {
+    const std::size_t n = text.size();
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    if (n >= 8) {
+      std::memcpy(&head, text.data(), 8);
+      std::memcpy(&tail, text.data() + n - 8, 8);
+    } else if (n >= 4) {
+      uint32_t first = 0;
+      uint32_t last = 0;
+      std::memcpy(&first, text.data(), 4);
+      std::memcpy(&last, text.data() + n - 4, 4);
+      head = first;
+      tail = last;
+    } else {
+      for (std::size_t i = 0; i < n; ++i) head = head << 8 | static_cast<unsigned char>(text[i]);
+    }
+    const uint64_t mixed = (head * 0x9e3779b97f4a7c15ULL) ^ ((tail + n) * 0xc2b2ae3d27d4eb4fULL);
+    static_assert(kRecent == std::size_t{1} << 8, "the top 8 bits are the place");
+    return static_cast<std::size_t>(mixed >> 56);
+  }
+  static bool sameBytes(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+  }
+
   Spot seek(std::string_view text) const { return seekHashed(text, ordered_ != nullptr ? 0 : hash_(text)); }
   Spot seekHashed(std::string_view text, uint64_t hash) const;
   uint32_t add(const Spot& spot, std::string_view kept);
@@ -102,6 +136,13 @@ class TextIndex {
   std::vector<std::string_view> texts_;
   std::vector<Slot> slots_;  // a power of two of them, or none
   std::unique_ptr<std::map<std::string_view, uint32_t>> ordered_;
+  std::array<uint32_t, kRecent> recent_ = filledRecent();
+
+  static constexpr std::array<uint32_t, kRecent> filledRecent() {
+    std::array<uint32_t, kRecent> none{};
+    for (uint32_t& n : none) n = kAbsent;
+    return none;
+  }
 };
 
 }  // namespace base

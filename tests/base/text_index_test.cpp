@@ -24,9 +24,8 @@ TEST(SipHash, ReferenceVectors) {
     std::size_t Length;
     uint64_t Want;
   } cases[] = {
-      {0, 0x726fdb47dd0e0e31ULL}, {1, 0x74f839c593dc67fdULL}, {2, 0x0d6c8009d9a94f5aULL},
-      {3, 0x85676696d7fb7e2dULL}, {7, 0xab0200f58b01d137ULL}, {8, 0x93f5f5799a932462ULL},
-      {15, 0xa129ca6149be45e5ULL},
+      {0, 0x726fdb47dd0e0e31ULL}, {1, 0x74f839c593dc67fdULL}, {2, 0x0d6c8009d9a94f5aULL},  {3, 0x85676696d7fb7e2dULL},
+      {7, 0xab0200f58b01d137ULL}, {8, 0x93f5f5799a932462ULL}, {15, 0xa129ca6149be45e5ULL},
   };
   std::string message;
   for (const Case& c : cases) {
@@ -157,7 +156,9 @@ TEST(TextIndex, HoldsWhatKeepGives) {
   EXPECT_EQ(kept_calls, 1);
 }
 
-TEST(TextIndex, ClearStartsAgain) {
+// A cleared index, and one moved from, number from 0 again; the one moved
+// to finds what was added before.
+TEST(TextIndex, ClearAndMoveStartAgain) {
   for (const HashCase& h : kHashes) {
     SCOPED_TRACE(h.Name);
     TextIndex index(h.Hash);
@@ -165,6 +166,12 @@ TEST(TextIndex, ClearStartsAgain) {
     held.reserve(200);
     const auto keep = [&held](std::string_view text) -> std::string_view { return held.emplace_back(text); };
     for (std::size_t n = 0; n < 100; ++n) index.Intern(textOf(n), keep);
+    TextIndex moved(h.Hash);
+    moved = std::move(index);
+    EXPECT_EQ(index.Intern(textOf(7), keep), 0u);  // NOLINT(bugprone-use-after-move): moved-from is empty
+    EXPECT_EQ(moved.Intern(textOf(7), keep), 7u);
+    EXPECT_EQ(moved.size(), 100u);
+    index = std::move(moved);
     index.clear();
     EXPECT_EQ(index.size(), 0u);
     EXPECT_FALSE(index.Ordered());
