@@ -88,6 +88,66 @@ std::vector<base::Slice> slicesOf(std::size_t lines, std::size_t slots, const Gr
   return base::SplitRange(lines, count, threads.MinSliceLines);
 }
 
+// A used slot's key: where its bytes stand in the text of all keys, its
+// place among the used slots, and eight bytes of it from where the sort
+// has reached as one number, the first byte highest and bytes past the
+// end zero; `Rest`, how many of its bytes are left from there, 9 for more
+// than eight.
+struct ByKey {
+  uint64_t Chunk = 0;
+  std::size_t Begin = 0;
+  std::size_t End = 0;
+  uint32_t Used = 0;
+  uint32_t Rest = 0;
+};
+
+// Sorts `order` ascending by key bytes (`keys`[Begin, End)), eight bytes
+// at a time: a range is sorted by its keys' eight bytes from `Depth` * 8
+// on as numbers, then each run that agrees in them and goes on past them
+// by the next eight. Keys are compared a whole chunk per step and only as
+// far as they agree, so keys that share long beginnings cost their length
+// once, not at every comparison. Equal keys end up side by side, in no
+// particular order.
+void sortByKey(std::vector<ByKey>& order, std::string_view keys) {
+  struct Range {
+    std::size_t Begin = 0, End = 0, Depth = 0;
+  };
+  // How far ahead a key's bytes are asked for while the range is read:
+  // after a level's sort its keys lie scattered in `keys`.
+  constexpr std::size_t kAhead = 16;
+  std::vector<Range> todo;
+  if (order.size() > 1) todo.push_back({0, order.size(), 0});
+  const auto less = [](const ByKey& a, const ByKey& b) {
+    return a.Chunk != b.Chunk ? a.Chunk < b.Chunk : a.Rest < b.Rest;
+  };
+  while (!todo.empty()) {
+    const Range r = todo.back();
+    todo.pop_back();
+    // A key that reaches this depth has more than Depth * 8 bytes.
+    const std::size_t from = r.Depth * 8;
+    for (std::size_t i = r.Begin; i < r.End; ++i) {
+      if (i + kAhead < r.End) __builtin_prefetch(keys.data() + order[i + kAhead].Begin + from);
+      ByKey& k = order[i];
+      const std::string_view key = keys.substr(k.Begin + from, k.End - k.Begin - from);
+      uint64_t chunk = 0;
+      for (std::size_t b = 0; b < 8; ++b) {
+        chunk <<= 8;
+        if (b < key.size()) chunk |= static_cast<unsigned char>(key[b]);
+      }
+      k.Chunk = chunk;
+      k.Rest = static_cast<uint32_t>(std::min<std::size_t>(key.size(), 9));
+    }
+    const auto first = order.begin() + static_cast<std::ptrdiff_t>(r.Begin);
+    std::sort(first, first + static_cast<std::ptrdiff_t>(r.End - r.Begin), less);
+    for (std::size_t i = r.Begin; i < r.End;) {
+      std::size_t j = i + 1;
+      while (j < r.End && order[j].Chunk == order[i].Chunk && order[j].Rest == order[i].Rest) ++j;
+      if (order[i].Rest > 8 && j - i > 1) todo.push_back({i, j, r.Depth + 1});
+      i = j;
+    }
+  }
+}
+
 static_assert(std::is_trivially_copyable_v<LedgerAccountRow> && std::is_trivially_destructible_v<LedgerAccountRow>,
               "lines are copied as bytes");
 
@@ -112,26 +172,37 @@ UnitGroups GroupByUnit(const types::LedgerAccount& account, const GroupThreads& 
   });
 
   // The slots that lines use, by key: texts that lower-case alike are one
-  // unit, numbered in ascending key order.
+  // unit, numbered in ascending key order. Each used slot's key is made
+  // once, into one text, and the keys are sorted eight bytes at a time.
   std::vector<std::size_t> used;
-  std::vector<std::string> keys(slots.size());
+  std::string keyBytes;
+  std::vector<ByKey> order;
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     const bool any = std::any_of(count.begin(), count.end(), [slot](const auto& c) { return c[slot] != 0; });
     if (!any) continue;
+    ByKey& k = order.emplace_back();
+    // As many used slots as unit texts and one, which fit 32 bits.
+    k.Used = static_cast<uint32_t>(used.size());
     used.push_back(slot);
-    keys[slot] = UnitKey(slots.text(slot));
+    k.Begin = keyBytes.size();
+    AppendUnitKey(slots.text(slot), keyBytes);
+    k.End = keyBytes.size();
   }
-  std::sort(used.begin(), used.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  sortByKey(order, keyBytes);
+  const auto keyOf = [&keyBytes](const ByKey& k) {
+    return std::string_view(keyBytes).substr(k.Begin, k.End - k.Begin);
+  };
   std::vector<uint32_t> unitOf(slots.size(), std::numeric_limits<uint32_t>::max());
-  for (std::size_t i = 0; i < used.size(); ++i) {
-    const std::string& key = keys[used[i]];
-    if (i == 0 || key != keys[used[i - 1]]) {
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::string_view key = keyOf(order[i]);
+    if (i == 0 || key != keyOf(order[i - 1])) {
       out.KeyBytes += key;
       out.KeyEnd.push_back(out.KeyBytes.size());
     }
-    unitOf[used[i]] = static_cast<uint32_t>(out.KeyEnd.size() - 1);
+    unitOf[used[order[i].Used]] = static_cast<uint32_t>(out.KeyEnd.size() - 1);
   }
-  std::vector<std::string>().swap(keys);
+  std::vector<ByKey>().swap(order);
+  std::string().swap(keyBytes);
   std::vector<std::size_t>().swap(used);
   const std::size_t units = out.KeyEnd.size();
 

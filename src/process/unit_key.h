@@ -11,6 +11,8 @@ namespace process {
 // The key of a line's unit: its text lower-cased by
 // text::LowerCaseUtf8OrWindows1252; an absent unit counts as empty text.
 std::string UnitKey(const types::OptionalText& unit);
+// The same, appended to `out`.
+void AppendUnitKey(const types::OptionalText& unit, std::string& out);
 
 }  // namespace process
 

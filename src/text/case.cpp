@@ -54,10 +54,17 @@ std::string LowerCaseUtf8(std::string_view s) {
 std::string LowerCaseUtf8OrWindows1252(std::string_view s) {
   std::string out;
   out.reserve(s.size());
+  AppendLowerCaseUtf8OrWindows1252(s, out);
+  return out;
+}
+
+void AppendLowerCaseUtf8OrWindows1252(std::string_view s, std::string& out) {
   // Unit cells are nearly always ASCII; those skip decoding altogether.
   if (allAscii(s)) {
-    for (char c : s) out += AsciiLower(c);
-    return out;
+    const std::size_t first = out.size();
+    out.append(s);
+    for (std::size_t i = first; i < out.size(); ++i) out[i] = AsciiLower(out[i]);
+    return;
   }
   std::size_t pos = 0;
   while (pos < s.size()) {
@@ -79,7 +86,6 @@ std::string LowerCaseUtf8OrWindows1252(std::string_view s) {
     }
     pos += width;
   }
-  return out;
 }
 
 std::string SystemReason(int err) {

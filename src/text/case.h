@@ -28,6 +28,8 @@ std::string LowerCaseUtf8(std::string_view s);
 // keeps it as formed, so lower-casing it again can change it; two passes
 // always reach a text that lower-cases to itself.
 std::string LowerCaseUtf8OrWindows1252(std::string_view s);
+// The same, appended to `out`.
+void AppendLowerCaseUtf8OrWindows1252(std::string_view s, std::string& out);
 
 // The system's text for errno `err` with its first letter lower-cased, as
 // the program's error texts quote it: "no such file or directory".

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <new>
 #include <stdexcept>
 
@@ -126,16 +125,9 @@ bool operator==(const LedgerAccountRow& a, const LedgerAccountRow& b) {
          a.Kredit == b.Kredit;
 }
 
-// An ordered map: a file cannot make its lookups slow, as it could those of
-// a hash table by unit texts that collide. The rows' builders look a unit
-// up only when it differs from the line before's.
-struct AccountTexts::Index {
-  std::map<std::string_view, uint32_t> ByText;
-};
-
 void AccountTexts::Free::operator()(char* block) const { std::free(block); }
 
-AccountTexts::AccountTexts() : index_(std::make_unique<Index>()) {}
+AccountTexts::AccountTexts() = default;
 AccountTexts::~AccountTexts() = default;
 
 char* AccountTexts::room(std::size_t bytes) {
@@ -226,31 +218,33 @@ const std::byte* AccountTexts::AddTaking(void* links_block, std::size_t links, s
   return finish(at, l, description, project, links);
 }
 
+// The unit texts are found through a table under a keyed hash (see
+// base::TextIndex), which a file cannot make slow by texts that collide.
+// The rows' builders look a unit up only when it differs from the line
+// before's.
 uint32_t AccountTexts::Unit(std::string_view unit) {
-  if (const auto found = index_->ByText.find(unit); found != index_->ByText.end()) return found->second;
-  if (units_.size() >= LedgerAccountRow::kNoUnit) throw std::length_error("more than 2^32 - 1 unit texts");
-  std::string_view kept;
-  if (!unit.empty()) {
-    char* at = room(roundUp(unit.size()));
-    std::memcpy(at, unit.data(), unit.size());
-    kept = {at, unit.size()};
-  }
-  const auto index = static_cast<uint32_t>(units_.size());
-  units_.push_back(kept);
-  index_->ByText.emplace(kept, index);
-  return index;
+  return units_.Intern(unit, [this](std::string_view text) -> std::string_view {
+    if (text.empty()) return {};
+    char* at = room(roundUp(text.size()));
+    std::memcpy(at, text.data(), text.size());
+    return {at, text.size()};
+  });
 }
 
 std::vector<uint32_t> AccountTexts::Adopt(AccountTexts&& other) {
-  std::vector<uint32_t> map;
-  map.reserve(other.units_.size());
-  for (const std::string_view unit : other.units_) map.push_back(Unit(unit));
+  // The blocks first: the other's unit texts stay where they are, now held
+  // here, and are indexed here as they stand.
+  base::TextIndex theirs = std::move(other.units_);
+  other.units_.clear();
+  blocks_.reserve(blocks_.size() + other.blocks_.size());
   for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
   other.blocks_.clear();
-  other.units_.clear();
-  other.index_->ByText.clear();
   other.free_ = nullptr;
   other.left_ = 0;
+  units_.Reserve(sum(units_.size(), theirs.size()));
+  std::vector<uint32_t> map;
+  map.reserve(theirs.size());
+  units_.InternEach(theirs.Texts(), map);
   return map;
 }
 

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_index.h"
+
 namespace types {
 
 // Text of at most kCapacity bytes held in place: a verification series,
@@ -180,7 +182,7 @@ class AccountTexts {
                              std::string_view project);
   // The index of `unit`; a text added before gets the index it got then.
   uint32_t Unit(std::string_view unit);
-  std::string_view UnitText(uint32_t unit) const { return units_[unit]; }
+  std::string_view UnitText(uint32_t unit) const { return units_.Text(unit); }
   std::size_t UnitCount() const { return units_.size(); }
 
   // Takes the blocks of `other`, so that rows pointing into them may be
@@ -191,15 +193,13 @@ class AccountTexts {
  private:
   char* room(std::size_t bytes);
 
-  struct Index;
   struct Free {
     void operator()(char* block) const;
   };
   std::vector<std::unique_ptr<char, Free>> blocks_;
   char* free_ = nullptr;
   std::size_t left_ = 0;
-  std::vector<std::string_view> units_;
-  std::unique_ptr<Index> index_;  // unit text to its index
+  base::TextIndex units_;  // the unit texts, held in blocks_, by index
 };
 
 // One account block of the export with its lines in file order.

@@ -79,6 +79,11 @@ const Shape kShapes[] = {
     {"lowerCaseAlike", {"Sales", "SALES", "sales", "SaLeS", "FÖRSÄLJNING", "försäljning", "L\xf6n", "L\xe5n"}},
     {"absentAndEmpty", {std::nullopt, "", "x", std::nullopt, "", "X"}},
     {"spacesKept", {"Lager", "Lager ", " Lager", "lager"}},
+    // Keys that agree in their first eight bytes or are shorter; NUL and
+    // bytes from 0x80 up, which sort after ASCII.
+    {"sharedPrefixes",
+     {"Avdelning 10", "AVDELNING 9", "avdelning", "Avdelnin", "Avdelning 10 Syd", "avdelning 10", "Avdelning\x80",
+      std::string("a\0", 2), "a", std::string("a\0b", 3), "\xff", "\x80x", "A", "Avdelnin\xc3\x85"}},
     {"oneUnit", {"Ekonomi", "Ekonomi", "Ekonomi"}},
     {"oneLine", {"Ekonomi"}},
 };
@@ -132,25 +137,32 @@ TEST(GroupByUnit, RowsWithoutTexts) {
 
 // Many units, few lines each, in random order: the slices must hand every
 // line to its unit after those of earlier slices, however many units a
-// slice counts. Texts that lower-case alike and absent units are mixed in.
+// slice counts. Texts that lower-case alike and absent units are mixed in;
+// the texts of one run share a beginning, short or longer than several
+// steps of the key sort.
 TEST(GroupByUnit, ManyUnitsAsTheModelOnAnyThreads) {
   std::mt19937_64 rng(7);
-  for (const std::size_t units : {std::size_t{3}, std::size_t{200}, std::size_t{5000}}) {
-    LedgerAccount acc{"Utlägg", 2820, {}, {}};
-    const std::size_t lines = units * 3;
-    for (std::size_t i = 0; i < lines; ++i) {
-      const std::size_t u = rng() % units;
-      std::optional<std::string> text = named("Unit", u);
-      if (u % 7 == 1) text = named("UNIT", u);  // the key of unit<u>
-      if (u % 11 == 0) text = rng() % 2 == 0 ? std::optional<std::string>() : std::optional<std::string>("");
-      addLine(acc, static_cast<int64_t>(i + 1), text);
-    }
-    const auto want = modelNumbers(acc);
-    for (const unsigned threads : {1u, 2u, 7u, 16u}) {
-      for (const std::size_t minSlice : {std::size_t{1}, std::size_t{100}}) {
-        const process::UnitGroups got = process::GroupByUnit(acc, {threads, minSlice});
-        ASSERT_EQ(numbersOf(got), want) << units << " units, " << threads << " threads, slices of " << minSlice;
-        expectCopies(got, acc);
+  const std::pair<const char*, const char*> prefixes[] = {{"Unit", "UNIT"},
+                                                          {"Avdelning Norra 12-", "AVDELNING NORRA 12-"}};
+  for (const auto& [prefix, upper] : prefixes) {
+    for (const std::size_t units : {std::size_t{3}, std::size_t{200}, std::size_t{5000}}) {
+      LedgerAccount acc{"Utlägg", 2820, {}, {}};
+      const std::size_t lines = units * 3;
+      for (std::size_t i = 0; i < lines; ++i) {
+        const std::size_t u = rng() % units;
+        std::optional<std::string> text = named(prefix, u);
+        if (u % 7 == 1) text = named(upper, u);  // the key of unit<u>
+        if (u % 11 == 0) text = rng() % 2 == 0 ? std::optional<std::string>() : std::optional<std::string>("");
+        addLine(acc, static_cast<int64_t>(i + 1), text);
+      }
+      const auto want = modelNumbers(acc);
+      for (const unsigned threads : {1u, 2u, 7u, 16u}) {
+        for (const std::size_t minSlice : {std::size_t{1}, std::size_t{100}}) {
+          const process::UnitGroups got = process::GroupByUnit(acc, {threads, minSlice});
+          ASSERT_EQ(numbersOf(got), want)
+              << prefix << ", " << units << " units, " << threads << " threads, slices of " << minSlice;
+          expectCopies(got, acc);
+        }
       }
     }
   }

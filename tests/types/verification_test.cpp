@@ -111,4 +111,38 @@ TEST(AccountTexts, AdoptRenumbersUnits) {
   EXPECT_EQ(r.Description(), "Resa");
 }
 
+// Many units joined from stores that are then gone: the texts stay
+// readable here, each known text keeps its number, each new one gets the
+// next, and a text looked up again afterwards finds its number.
+TEST(AccountTexts, AdoptManyUnitsOutlivingTheirStore) {
+  types::AccountTexts here;
+  std::vector<std::string> want;  // by number here
+  const auto text_of = [](std::size_t n) { return n == 1500 ? std::string() : "Unit " + std::to_string(n); };
+  for (std::size_t n = 0; n < 3000; n += 2) {
+    ASSERT_EQ(here.Unit(text_of(n)), want.size());
+    want.push_back(text_of(n));
+  }
+  for (const std::size_t first : {std::size_t{1000}, std::size_t{4000}}) {
+    std::vector<uint32_t> got;
+    std::vector<uint32_t> expected;
+    {
+      types::AccountTexts other;
+      for (std::size_t n = first; n < first + 3000; ++n) {
+        const std::string text = text_of(n);
+        EXPECT_EQ(other.Unit(text), n - first);
+        const auto known = std::find(want.begin(), want.end(), text);
+        expected.push_back(static_cast<uint32_t>(known - want.begin()));
+        if (known == want.end()) want.push_back(text);
+      }
+      got = here.Adopt(std::move(other));
+    }
+    EXPECT_EQ(got, expected);
+  }
+  ASSERT_EQ(here.UnitCount(), want.size());
+  for (std::size_t u = 0; u < want.size(); ++u) {
+    EXPECT_EQ(here.UnitText(static_cast<uint32_t>(u)), want[u]);
+    EXPECT_EQ(here.Unit(want[u]), u);
+  }
+}
+
 }  // namespace
