@@ -36,7 +36,19 @@ Verification makeVerification(FuzzedDataProvider& in, bool one_byte) {
   static const char* const kSeries[] = {"A", "B", "a", "\xc5", "", "A1", "\xc3\x85"};
   Verification v;
   v.Series = kSeries[in.ConsumeIntegralInRange<std::size_t>(0, one_byte ? 3 : std::size(kSeries) - 1)];
-  v.Number = in.ConsumeBool() ? in.ConsumeIntegralInRange<int64_t>(0, 12) : in.ConsumeIntegral<int64_t>();
+  // Small numbers collide and fit a direct table; a multiple of 2^24
+  // packs but lies far from the others, so the keys are sorted and
+  // searched; any other number rarely packs.
+  switch (in.ConsumeIntegralInRange(0, 2)) {
+    case 0:
+      v.Number = in.ConsumeIntegralInRange<int64_t>(0, 12);
+      break;
+    case 1:
+      v.Number = in.ConsumeIntegralInRange<int64_t>(0, 12) << 24;
+      break;
+    default:
+      v.Number = in.ConsumeIntegral<int64_t>();
+  }
   return v;
 }
 
