@@ -53,10 +53,8 @@ struct RefRun {
   uint32_t Count;
 };
 
-// The fields of a line that the passes read.
+// A line as the passes read it, beside its row in the account.
 struct LineFields {
-  int64_t Debet;
-  int64_t Kredit;
   uint32_t Own;        // the entry of the line's verification key
   uint32_t Pos;        // where the line stands in the account
   uint32_t RefsBegin;  // the line's references are Refs[RefsBegin, RefsEnd),
@@ -91,40 +89,14 @@ struct Table {
   bool isZero(uint32_t e) const { return Amount[e].isZero(); }
 };
 
-// Lines of entry `By` named entry `Named` `Count` times while netting,
-// with no other naming of `Named` between them.
-struct Naming {
-  uint32_t Named;
-  uint32_t By;
-  uint64_t Count;
-};
-
-// The namings of netting order, each entry's runs of one naming verification
-// held as one.
-class Namings {
- public:
-  // Room for `refs` namings, one per reference run at most.
-  Namings(std::size_t entries, std::size_t refs) : last_(entries, kNone) { all_.reserve(refs); }
-
-  void add(uint32_t named, uint32_t by, uint64_t count) {
-    const uint32_t last = last_[named];
-    if (last != kNone && all_[last].By == by) {
-      all_[last].Count += count;
-      return;
-    }
-    last_[named] = index32(all_.size());
-    all_.push_back({named, by, count});
-  }
-
-  const std::vector<Naming>& all() const { return all_; }
-
- private:
-  ScratchVector<Naming> all_;
-  ScratchVector<uint32_t> last_;  // per entry, its last naming in all_
-};
+// The lines that netted in pass 2, by place in processing order, in
+// netting order: their references are the namings pass 3 reports.
+using Netted = ScratchVector<uint32_t>;
 
 int64_t satAdd(int64_t a, int64_t b);
 int64_t satSub(int64_t a, int64_t b);
+void prefetchRowAhead(std::span<const LedgerAccountRow> rows, const Lines& lines, std::size_t i);
+void prefetchAhead(std::span<const LedgerAccountRow> rows, const Lines& lines, std::size_t i, const Table& table);
 
 // The netting step: takes the smaller of two amounts off both; the rest
 // stays on the side that was larger. Both results come from the values
@@ -143,16 +115,18 @@ void net(int64_t& old, int64_t& adjustment) {
 // Pass 1, totals per verification: the first line of a verification in
 // processing order gives the entry its fields; the amounts of all its
 // lines are summed.
-void totals(const Lines& lines, Table& table) {
+void totals(std::span<const LedgerAccountRow> rows, const Lines& lines, Table& table) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    prefetchRowAhead(rows, lines, i);
     const LineFields& line = lines[i];
+    const LedgerAccountRow& row = rows[line.Pos];
     Amounts& entry = table.Amount[line.Own];
     if (table.Line[line.Own] == kNone) {
       table.Line[line.Own] = line.Pos;
-      entry = {line.Debet, line.Kredit};
+      entry = {row.Debet, row.Kredit};
     } else {
-      entry.Debet = satAdd(entry.Debet, line.Debet);
-      entry.Kredit = satAdd(entry.Kredit, line.Kredit);
+      entry.Debet = satAdd(entry.Debet, row.Debet);
+      entry.Kredit = satAdd(entry.Kredit, row.Kredit);
     }
   }
 }
@@ -160,18 +134,22 @@ void totals(const Lines& lines, Table& table) {
 // Pass 2, netting: every line that names verifications nets its own
 // amounts against theirs, and its remainder replaces its own entry. A
 // named key without a line stands for the zero record, which settles
-// nothing and is never reported, so nothing is kept for it.
-void netting(const Lines& lines, Table& table, Namings& namings) {
+// nothing and is never reported, so nothing is kept for it. The lines
+// that net are kept, in order, for pass 3.
+void netting(std::span<const LedgerAccountRow> rows, const Lines& lines, Table& table, Netted& netted) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    prefetchAhead(rows, lines, i, table);
     const LineFields& line = lines[i];
     const uint32_t self = line.Own;
     // The three tests, in this order: the line names nothing, its own
     // amounts are 0, its verification's entry stands at 0.
     if (line.RefsBegin == line.RefsEnd) continue;
-    if (line.Debet == 0 && line.Kredit == 0) continue;
+    const LedgerAccountRow& row = rows[line.Pos];
+    if (row.Debet == 0 && row.Kredit == 0) continue;
     if (table.isZero(self)) continue;
-    int64_t debet = line.Debet;
-    int64_t kredit = line.Kredit;
+    netted.push_back(static_cast<uint32_t>(i));
+    int64_t debet = row.Debet;
+    int64_t kredit = row.Kredit;
     for (uint32_t r = line.RefsBegin; r < line.RefsEnd; ++r) {
       const uint32_t named = lines.Refs[r].Entry;
       if (named == kNone) continue;
@@ -186,7 +164,6 @@ void netting(const Lines& lines, Table& table, Namings& namings) {
           net(other.Kredit, debet);
         }
       }
-      namings.add(named, self, lines.Refs[r].Count);
     }
     table.Line[self] = line.Pos;
     table.Amount[self] = {debet, kredit};
@@ -194,10 +171,12 @@ void netting(const Lines& lines, Table& table, Namings& namings) {
 }
 
 // Pass 3, collecting the faults: every entry of `order` with an amount
-// left, in that order, with the verifications whose lines named it, in
-// netting order. An entry's verification is that of the line it carries.
+// left, in that order, with the verifications whose netted lines named it
+// (a named key without a line aside), in netting order, runs of one
+// verification held as one. An entry's verification is that of the line
+// it carries.
 template <class Order>
-Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, const std::vector<Naming>& namings,
+Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, const Lines& lines, const Netted& netted,
                    const Order& order);
 
 // The lines of an account, in processing order, read into Lines, by one
@@ -215,10 +194,11 @@ template <class Keys, class... Survey>
 Validation validate(std::span<const LedgerAccountRow> rows, const Survey&... survey) {
   const Keys keys(rows, survey...);
   Table table(keys.entries());
-  Namings namings(keys.entries(), keys.lines().Refs.size());
-  totals(keys.lines(), table);
-  netting(keys.lines(), table, namings);
-  return collect(rows, table, namings.all(), keys.verificationOrder(rows, table));
+  Netted netted;
+  netted.reserve(keys.lines().size());
+  totals(rows, keys.lines(), table);
+  netting(rows, keys.lines(), table, netted);
+  return collect(rows, table, keys.lines(), netted, keys.verificationOrder(rows, table));
 }
 
 // ---------------------------------------------------------------------------
@@ -271,7 +251,7 @@ void appendRefs(ScratchVector<RefRun>& refs, const LedgerAccountRow& row, EntryO
 // and place that `placeOf(i)` gives, its references are resolved by
 // `entryOf`. The rows, and the records their references are kept in, are
 // read one after another as they lie in memory; what is scattered is the
-// writing of a few compact arrays.
+// writing of one small record per line.
 template <class PlaceOf, class EntryOf>
 void gather(std::span<const LedgerAccountRow> rows, Lines& lines, PlaceOf placeOf, EntryOf entryOf) {
   const std::size_t n = index32(rows.size());
@@ -283,12 +263,12 @@ void gather(std::span<const LedgerAccountRow> rows, Lines& lines, PlaceOf placeO
     const Place p = placeOf(i);
     const auto refsBegin = static_cast<uint32_t>(lines.Refs.size());
     appendRefs(lines.Refs, row, entryOf);
-    lines.All[p.At] = {row.Debet, row.Kredit, p.Entry, static_cast<uint32_t>(i), refsBegin, index32(lines.Refs.size())};
+    lines.All[p.At] = {p.Entry, static_cast<uint32_t>(i), refsBegin, index32(lines.Refs.size())};
   }
 }
 
-// How far ahead a read is asked for, in faults.
-constexpr std::size_t kAhead = 8;
+// How far ahead a read is asked for, in lines or faults.
+constexpr std::size_t kAhead = 16;
 
 void prefetch(const void* at) {
 #if defined(__GNUC__)
@@ -296,6 +276,26 @@ void prefetch(const void* at) {
 #else
   static_cast<void>(at);
 #endif
+}
+
+// The passes read the lines' rows in processing order, which need not be
+// the account's: at line `i`, the row of a line some lines ahead is asked
+// for, so that the reads overlap.
+void prefetchRowAhead(std::span<const LedgerAccountRow> rows, const Lines& lines, std::size_t i) {
+  if (i + kAhead < lines.size()) prefetch(&rows[lines[i + kAhead].Pos]);
+}
+
+// For netting, the entry that a line some lines ahead names first is
+// asked for too: entries named by lines near each other in processing
+// order lie near each other, though too irregularly for the processor
+// to see it.
+void prefetchAhead(std::span<const LedgerAccountRow> rows, const Lines& lines, std::size_t i, const Table& table) {
+  if (i + kAhead >= lines.size()) return;
+  const LineFields& ahead = lines[i + kAhead];
+  if (ahead.RefsBegin == ahead.RefsEnd) return;
+  prefetch(&rows[ahead.Pos]);
+  const uint32_t named = lines.Refs[ahead.RefsBegin].Entry;
+  if (named != kNone) prefetch(&table.Amount[named]);
 }
 
 // The entries 0, 1, ... in a range-for: the verification order of
@@ -366,15 +366,21 @@ bool layOutDense(std::span<const LedgerAccountRow> rows, KeySlots& slots) {
 // processing order follows from the counts (a counting sort).
 class DenseKeys {
  public:
-  DenseKeys(std::span<const LedgerAccountRow> rows, const KeySlots& slots) : slots_(slots), entryOf_(slots.size(), 0) {
+  // The tables by slot and by entry last only while the lines are read:
+  // what they free, the tables of the passes can take.
+  DenseKeys(std::span<const LedgerAccountRow> rows, const KeySlots& slots) {
     index32(rows.size());  // the counts below fit
-    for (const LedgerAccountRow& row : rows) ++entryOf_[slotOf(row)];
-    // Per entry, how many lines of lower keys there are, then, as lines
-    // are placed, how many lines of lower keys or of this key placed.
+    const auto slotOf = [&slots](const Verification& v) { return slots.slot(Pack(v)); };
+    // By slot, the lines of its key, then the key's entry (kNone: no line
+    // has the key).
+    ScratchVector<uint32_t> entryOf(slots.size(), 0);
+    for (const LedgerAccountRow& row : rows) ++entryOf[slotOf(row.Verification)];
+    // By entry, how many lines of lower keys there are, then, as lines
+    // are placed, how many lines of lower keys or of this key are placed.
     ScratchVector<uint32_t> placed;
     placed.reserve(rows.size());
     uint32_t lower = 0;
-    for (uint32_t& slot : entryOf_) {
+    for (uint32_t& slot : entryOf) {
       if (slot == 0) {
         slot = kNone;
         continue;
@@ -387,10 +393,15 @@ class DenseKeys {
     gather(
         rows, lines_,
         [&](std::size_t i) {
-          const uint32_t e = entryOf_[slotOf(rows[i])];
+          const uint32_t e = entryOf[slotOf(rows[i].Verification)];
           return Place{e, static_cast<uint32_t>(rows.size() - 1 - placed[e]++)};
         },
-        [this](const Verification& ref) { return find(ref); });
+        [&](const Verification& ref) {
+          return entryOfPacked(ref, [&](uint64_t key) {
+            const std::size_t slot = slots.slot(key);
+            return slot == KeySlots::kNoSlot ? kNone : entryOf[slot];
+          });
+        });
   }
 
   const Lines& lines() const { return lines_; }
@@ -398,17 +409,6 @@ class DenseKeys {
   Ascending verificationOrder(std::span<const LedgerAccountRow>, const Table&) const { return Ascending(entries_); }
 
  private:
-  std::size_t slotOf(const LedgerAccountRow& row) const { return slots_.slot(Pack(row.Verification)); }
-
-  uint32_t find(const Verification& ref) const {
-    return entryOfPacked(ref, [this](uint64_t key) {
-      const std::size_t slot = slots_.slot(key);
-      return slot == KeySlots::kNoSlot ? kNone : entryOf_[slot];
-    });
-  }
-
-  const KeySlots& slots_;
-  ScratchVector<uint32_t> entryOf_;  // by slot; kNone where no line has the key
   std::size_t entries_ = 0;
   Lines lines_;
 };
@@ -524,8 +524,27 @@ class TextKeys {
   Lines lines_;
 };
 
+// Calls `f(named, by, count)` for every reference of the netted lines
+// to a key with a line, in netting order: the lines of entry `by` named
+// entry `named` `count` times.
+template <class F>
+void forEachNaming(const Lines& lines, const Netted& netted, F f) {
+  for (const uint32_t i : netted) {
+    const LineFields& line = lines[i];
+    for (uint32_t r = line.RefsBegin; r < line.RefsEnd; ++r) {
+      if (lines.Refs[r].Entry != kNone) f(lines.Refs[r].Entry, line.Own, lines.Refs[r].Count);
+    }
+  }
+}
+
+// Lines of entry `By` named a fault `Count` times.
+struct Naming {
+  uint32_t By;
+  uint32_t Count;
+};
+
 template <class Order>
-Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, const std::vector<Naming>& namings,
+Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, const Lines& lines, const Netted& netted,
                    const Order& order) {
   // The faults in order, and each entry's fault number.
   ScratchVector<uint32_t> faults;
@@ -538,17 +557,17 @@ Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, c
   // The namings of faults, grouped by fault and in netting order within
   // each: counted, then placed.
   ScratchVector<std::size_t> start(faults.size() + 1);
-  for (const Naming& n : namings) {
-    if (faultOf[n.Named] != kNone) ++start[faultOf[n.Named] + 1];
-  }
+  forEachNaming(lines, netted, [&](uint32_t named, uint32_t, uint32_t) {
+    if (faultOf[named] != kNone) ++start[faultOf[named] + 1];
+  });
   std::partial_sum(start.begin(), start.end(), start.begin());
-  ScratchVector<const Naming*> by(start.back());
+  ScratchVector<Naming> by(start.back());
   {
     ScratchVector<std::size_t> next;
     next.assign(start.begin(), start.end() - 1);
-    for (const Naming& n : namings) {
-      if (faultOf[n.Named] != kNone) by[next[faultOf[n.Named]]++] = &n;
-    }
+    forEachNaming(lines, netted, [&](uint32_t named, uint32_t self, uint32_t count) {
+      if (faultOf[named] != kNone) by[next[faultOf[named]]++] = {self, count};
+    });
   }
 
   Validation v;
@@ -557,10 +576,10 @@ Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, c
   for (std::size_t f = 0; f < faults.size(); ++f) {
     firstRun[f] = v.Runs.size();
     for (std::size_t i = start[f]; i < start[f + 1]; ++i) {
-      if (i > start[f] && by[i]->By == by[i - 1]->By) {
-        v.Runs.back().Count += by[i]->Count;
+      if (i > start[f] && by[i].By == by[i - 1].By) {
+        v.Runs.back().Count += by[i].Count;
       } else {
-        v.Runs.push_back({rows[table.Line[by[i]->By]].Verification, by[i]->Count});
+        v.Runs.push_back({rows[table.Line[by[i].By]].Verification, by[i].Count});
       }
     }
   }
