@@ -4,9 +4,10 @@
 // Processing order is the lines ascending by verification (series bytes,
 // then number; lines of one verification in file order), the whole list
 // then reversed. Every verification key gets an entry number, and the
-// passes read the lines' fields from arrays laid out in that order. The
-// lines are read from the account once, in its own order, so that rows
-// and their records are read one after another as they lie in memory.
+// passes read each line's entry and references from a record laid out in
+// that order, its amounts from its row. The records are made in one read
+// of the account in its own order, so that rows and the records holding
+// their references are read one after another as they lie in memory.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -72,6 +73,7 @@ struct Lines {
   const LineFields& operator[](std::size_t i) const { return All[i]; }
 };
 
+// An entry's two amounts, side by side: netting reads both.
 struct Amounts {
   int64_t Debet = 0;
   int64_t Kredit = 0;
