@@ -350,6 +350,10 @@ bool survey(std::span<const LedgerAccountRow> rows, KeySlots& slots) {
 // a short account), so that its memory stays a small part of a line's.
 constexpr uint64_t kSlotsPerLine = 4;
 constexpr uint64_t kFewSlots = 64;
+// Below this many lines, laying out a direct table costs more than a
+// sort of the few keys and a search among them: a report nets many small
+// units.
+constexpr std::size_t kFewLines = 16;
 
 // Lays out `slots` for the lines of `rows` if their numbers lie close
 // enough together for DenseKeys.
@@ -606,6 +610,10 @@ Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, c
 }  // namespace
 
 Validation ValidateOutlays(std::span<const LedgerAccountRow> rows) {
+  if (rows.size() < kFewLines) {
+    const bool packs = std::all_of(rows.begin(), rows.end(), [](const auto& r) { return PacksAsIs(r.Verification); });
+    return packs ? validate<SparseKeys>(rows) : validate<TextKeys>(rows);
+  }
   KeySlots slots;
   if (!survey(rows, slots)) return validate<TextKeys>(rows);
   if (layOutDense(rows, slots)) return validate<DenseKeys>(rows, slots);

@@ -114,6 +114,18 @@ void SortByKey(std::vector<KeyedPosition>& items) {
 
 namespace {
 
+constexpr std::size_t kFewItems = 256;
+
+bool ascendingBySeries(const std::vector<KeyedPosition>& items) {
+  uint64_t lastOfSeries[256] = {};
+  for (const KeyedPosition& it : items) {
+    uint64_t& before = lastOfSeries[it.Key >> 56];
+    if (it.Key < before) return false;
+    before = it.Key;
+  }
+  return true;
+}
+
 void sortByByte(std::vector<KeyedPosition>& items, std::vector<KeyedPosition>& out, int shift) {
   std::size_t count[257] = {};
   for (const KeyedPosition& it : items) ++count[((it.Key >> shift) & 0xff) + 1];
@@ -128,22 +140,20 @@ void SortByKey(std::vector<KeyedPosition>& items, std::vector<KeyedPosition>& ou
   uint64_t all_or = 0;
   uint64_t all_and = ~uint64_t{0};
   bool ascending = true;
-  bool ascendingBySeries = true;
   uint64_t last = 0;
-  uint64_t lastOfSeries[256] = {};
   for (const KeyedPosition& it : items) {
     all_or |= it.Key;
     all_and &= it.Key;
     ascending &= it.Key >= last;
     last = it.Key;
-    uint64_t& before = lastOfSeries[it.Key >> 56];
-    ascendingBySeries &= it.Key >= before;
-    before = it.Key;
   }
   const uint64_t varying = all_or ^ all_and;
   if (varying == 0 || ascending) return;
   out.resize(items.size());
-  if (ascendingBySeries) {
+  // Only the top byte differs, or the keys ascend within each series
+  // byte: one pass. (For a few keys the second check is left out: it
+  // would cost about what it saves.)
+  if ((varying << 8) == 0 || (items.size() >= kFewItems && ascendingBySeries(items))) {
     sortByByte(items, out, 56);
     return;
   }
