@@ -29,14 +29,26 @@ using types::LedgerAccount;
 using types::LedgerAccountRow;
 using types::Verification;
 
+// How an account's numbers lie: all small, so they collide and fit a
+// direct table; some a multiple of 2^24, which packs but lies far from
+// the others, so the keys are sorted and searched; or some of any value,
+// which rarely packs.
+enum class Numbers { kClose, kFar, kAny };
+
 // One-byte series only, as every export has them (a byte above 0x7f
 // included, which must sort after the letters), or others mixed in ("A1"
 // with 2 and "A" with 12 share the key A12).
-Verification makeVerification(FuzzedDataProvider& in, bool one_byte) {
+Verification makeVerification(FuzzedDataProvider& in, bool one_byte, Numbers numbers) {
   static const char* const kSeries[] = {"A", "B", "a", "\xc5", "", "A1", "\xc3\x85"};
   Verification v;
   v.Series = kSeries[in.ConsumeIntegralInRange<std::size_t>(0, one_byte ? 3 : std::size(kSeries) - 1)];
-  v.Number = in.ConsumeBool() ? in.ConsumeIntegralInRange<int64_t>(0, 12) : in.ConsumeIntegral<int64_t>();
+  if (numbers == Numbers::kClose || in.ConsumeBool()) {
+    v.Number = in.ConsumeIntegralInRange<int64_t>(0, 12);
+  } else if (numbers == Numbers::kFar) {
+    v.Number = in.ConsumeIntegralInRange<int64_t>(0, 12) << 24;
+  } else {
+    v.Number = in.ConsumeIntegral<int64_t>();
+  }
   return v;
 }
 
@@ -68,10 +80,11 @@ LedgerAccount makeAccount(FuzzedDataProvider& in) {
   a.Name = in.ConsumeRandomLengthString(16);
   a.AccountNumber = in.ConsumeIntegral<int64_t>();
   const bool one_byte = in.ConsumeBool();
+  const auto numbers = static_cast<Numbers>(in.ConsumeIntegralInRange(0, 2));
   const auto n = in.ConsumeIntegralInRange<std::size_t>(0, 48);
   for (std::size_t i = 0; i < n && in.remaining_bytes() > 0; ++i) {
     LedgerAccountRow r;
-    r.Verification = makeVerification(in, one_byte);
+    r.Verification = makeVerification(in, one_byte, numbers);
     r.Date = {in.ConsumeIntegralInRange(1990, 2030), in.ConsumeIntegralInRange(1, 12),
               in.ConsumeIntegralInRange(1, 28)};
     const char* const project = in.ConsumeBool() ? "P1" : "";
@@ -79,7 +92,7 @@ LedgerAccount makeAccount(FuzzedDataProvider& in) {
     const auto refs = in.ConsumeIntegralInRange(0, 3);
     std::vector<Verification> names;
     names.reserve(static_cast<std::size_t>(refs));
-    for (int k = 0; k < refs; ++k) names.push_back(makeVerification(in, one_byte));
+    for (int k = 0; k < refs; ++k) names.push_back(makeVerification(in, one_byte, numbers));
     r.Debet = makeAmount(in);
     r.Kredit = makeAmount(in);
     // The description tells the lines apart in the grouping checks.

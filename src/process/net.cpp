@@ -4,12 +4,16 @@
 // Processing order is the lines ascending by verification (series bytes,
 // then number; lines of one verification in file order), the whole list
 // then reversed. Every verification key gets an entry number, and the
-// passes read the lines' fields from arrays laid out in that order.
+// passes read each line's entry and references from a record laid out in
+// that order, its amounts from its row. The records are made in one read
+// of the account in its own order, so that rows and the records holding
+// their references are read one after another as they lie in memory.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -50,65 +54,51 @@ struct RefRun {
   uint32_t Count;
 };
 
-// The lines in processing order, the fields the passes read, one array
-// per field. Like every temporary of a netting, the arrays reuse what the
-// thread's last netting held (ScratchVector): a report nets many small
-// units in a row.
-struct Lines {
-  ScratchVector<uint32_t> Own;  // the entry of the line's verification key
-  ScratchVector<int64_t> Debet;
-  ScratchVector<int64_t> Kredit;
-  ScratchVector<uint32_t> RefsEnd;  // the line's references end here in Refs
-  ScratchVector<RefRun> Refs;       // the line's references, in description order
-  ScratchVector<uint32_t> Line;     // where the line stands in the account
+// A line as the passes read it, beside its row in the account.
+struct LineFields {
+  uint32_t Own;        // the entry of the line's verification key
+  uint32_t Pos;        // where the line stands in the account
+  uint32_t RefsBegin;  // the line's references are Refs[RefsBegin, RefsEnd),
+  uint32_t RefsEnd;    // in description order
+};
 
-  std::size_t size() const { return Own.size(); }
+// The lines in processing order, and their references. Like every
+// temporary of a netting, the arrays reuse what the thread's last netting
+// held (ScratchVector): a report nets many small units in a row.
+struct Lines {
+  ScratchVector<LineFields> All;
+  ScratchVector<RefRun> Refs;
+
+  std::size_t size() const { return All.size(); }
+  const LineFields& operator[](std::size_t i) const { return All[i]; }
+};
+
+// An entry's two amounts, side by side: netting reads both.
+struct Amounts {
+  int64_t Debet = 0;
+  int64_t Kredit = 0;
+
+  bool isZero() const { return Debet == 0 && Kredit == 0; }
 };
 
 // The verification table, by entry number: the amounts of the entry and
 // the line whose other fields it carries.
 struct Table {
-  ScratchVector<int64_t> Debet;
-  ScratchVector<int64_t> Kredit;
+  ScratchVector<Amounts> Amount;
   ScratchVector<uint32_t> Line;  // kNone until pass 1 gives the entry a line
 
-  explicit Table(std::size_t entries) : Debet(entries), Kredit(entries), Line(entries, kNone) {}
-  bool isZero(uint32_t e) const { return Debet[e] == 0 && Kredit[e] == 0; }
+  explicit Table(std::size_t entries) : Amount(entries), Line(entries, kNone) {}
+  bool isZero(uint32_t e) const { return Amount[e].isZero(); }
 };
 
-// Lines of entry `By` named entry `Named` `Count` times while netting,
-// with no other naming of `Named` between them.
-struct Naming {
-  uint32_t Named;
-  uint32_t By;
-  uint64_t Count;
-};
-
-// The namings of netting order, each entry's runs of one naming verification
-// held as one.
-class Namings {
- public:
-  explicit Namings(std::size_t entries) : last_(entries, kNone) {}
-
-  void add(uint32_t named, uint32_t by, uint64_t count) {
-    const uint32_t last = last_[named];
-    if (last != kNone && all_[last].By == by) {
-      all_[last].Count += count;
-      return;
-    }
-    last_[named] = index32(all_.size());
-    all_.push_back({named, by, count});
-  }
-
-  const std::vector<Naming>& all() const { return all_; }
-
- private:
-  ScratchVector<Naming> all_;
-  ScratchVector<uint32_t> last_;  // per entry, its last naming in all_
-};
+// The lines that netted in pass 2, by place in processing order, in
+// netting order: their references are the namings pass 3 reports.
+using Netted = ScratchVector<uint32_t>;
 
 int64_t satAdd(int64_t a, int64_t b);
 int64_t satSub(int64_t a, int64_t b);
+void prefetchRowAhead(std::span<const LedgerAccountRow> rows, const Lines& lines, std::size_t i);
+void prefetchAhead(std::span<const LedgerAccountRow> rows, const Lines& lines, std::size_t i, const Table& table);
 
 // The netting step: takes the smaller of two amounts off both; the rest
 // stays on the side that was larger. Both results come from the values
@@ -127,16 +117,18 @@ void net(int64_t& old, int64_t& adjustment) {
 // Pass 1, totals per verification: the first line of a verification in
 // processing order gives the entry its fields; the amounts of all its
 // lines are summed.
-void totals(const Lines& lines, Table& table) {
+void totals(std::span<const LedgerAccountRow> rows, const Lines& lines, Table& table) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const uint32_t e = lines.Own[i];
-    if (table.Line[e] == kNone) {
-      table.Line[e] = lines.Line[i];
-      table.Debet[e] = lines.Debet[i];
-      table.Kredit[e] = lines.Kredit[i];
+    prefetchRowAhead(rows, lines, i);
+    const LineFields& line = lines[i];
+    const LedgerAccountRow& row = rows[line.Pos];
+    Amounts& entry = table.Amount[line.Own];
+    if (table.Line[line.Own] == kNone) {
+      table.Line[line.Own] = line.Pos;
+      entry = {row.Debet, row.Kredit};
     } else {
-      table.Debet[e] = satAdd(table.Debet[e], lines.Debet[i]);
-      table.Kredit[e] = satAdd(table.Kredit[e], lines.Kredit[i]);
+      entry.Debet = satAdd(entry.Debet, row.Debet);
+      entry.Kredit = satAdd(entry.Kredit, row.Kredit);
     }
   }
 }
@@ -144,64 +136,71 @@ void totals(const Lines& lines, Table& table) {
 // Pass 2, netting: every line that names verifications nets its own
 // amounts against theirs, and its remainder replaces its own entry. A
 // named key without a line stands for the zero record, which settles
-// nothing and is never reported, so nothing is kept for it.
-void netting(const Lines& lines, Table& table, Namings& namings) {
-  uint32_t refsBegin = 0;
+// nothing and is never reported, so nothing is kept for it. The lines
+// that net are kept, in order, for pass 3.
+void netting(std::span<const LedgerAccountRow> rows, const Lines& lines, Table& table, Netted& netted) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const uint32_t refsEnd = lines.RefsEnd[i];
-    const uint32_t self = lines.Own[i];
-    const uint32_t first = std::exchange(refsBegin, refsEnd);
+    prefetchAhead(rows, lines, i, table);
+    const LineFields& line = lines[i];
+    const uint32_t self = line.Own;
     // The three tests, in this order: the line names nothing, its own
     // amounts are 0, its verification's entry stands at 0.
-    if (first == refsEnd) continue;
-    if (lines.Debet[i] == 0 && lines.Kredit[i] == 0) continue;
+    if (line.RefsBegin == line.RefsEnd) continue;
+    const LedgerAccountRow& row = rows[line.Pos];
+    if (row.Debet == 0 && row.Kredit == 0) continue;
     if (table.isZero(self)) continue;
-    int64_t debet = lines.Debet[i];
-    int64_t kredit = lines.Kredit[i];
-    for (uint32_t r = first; r < refsEnd; ++r) {
+    netted.push_back(static_cast<uint32_t>(i));
+    int64_t debet = row.Debet;
+    int64_t kredit = row.Kredit;
+    for (uint32_t r = line.RefsBegin; r < line.RefsEnd; ++r) {
       const uint32_t named = lines.Refs[r].Entry;
       if (named == kNone) continue;
+      Amounts& other = table.Amount[named];
       // A netting step leaves one of its two amounts at 0, and the two
       // pairs share no amount, so a reference taken again after both
       // pairs had their chance changes nothing: a run nets at most twice.
       for (uint32_t k = 0; k < std::min<uint32_t>(lines.Refs[r].Count, 2); ++k) {
-        if (table.Debet[named] != 0 && kredit != 0) {
-          net(table.Debet[named], kredit);
-        } else if (table.Kredit[named] != 0 && debet != 0) {
-          net(table.Kredit[named], debet);
+        if (other.Debet != 0 && kredit != 0) {
+          net(other.Debet, kredit);
+        } else if (other.Kredit != 0 && debet != 0) {
+          net(other.Kredit, debet);
         }
       }
-      namings.add(named, self, lines.Refs[r].Count);
     }
-    table.Line[self] = lines.Line[i];
-    table.Debet[self] = debet;
-    table.Kredit[self] = kredit;
+    table.Line[self] = line.Pos;
+    table.Amount[self] = {debet, kredit};
   }
 }
 
 // Pass 3, collecting the faults: every entry of `order` with an amount
-// left, in that order, with the verifications (`verificationOf` an entry)
-// whose lines named it, in netting order.
-template <class VerificationOf>
-Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, const std::vector<Naming>& namings,
-                   const std::vector<uint32_t>& order, VerificationOf verificationOf);
+// left, in that order, with the verifications whose netted lines named it
+// (a named key without a line aside), in netting order, runs of one
+// verification held as one. An entry's verification is that of the line
+// it carries.
+template <class Order>
+Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, const Lines& lines, const Netted& netted,
+                   const Order& order);
 
-// The lines of an account, in processing order, read into Lines: their
-// keys packed where every line's verification packs as it is, their text
-// forms otherwise. `order` (the entries in verification order) and
-// `verificationOf` are what pass 3 needs.
-class PackedKeys;
+// The lines of an account, in processing order, read into Lines, by one
+// of three numberings of the keys. Where every line's verification packs
+// as it is: a direct table from number to entry when the numbers lie
+// close together (DenseKeys), else a sort and a search of the packed keys
+// (SparseKeys). Otherwise the keys are the text forms (TextKeys).
+// verificationOrder() gives the entries in verification order, which
+// pass 3 needs.
+class DenseKeys;
+class SparseKeys;
 class TextKeys;
 
-template <class Keys>
-Validation validate(std::span<const LedgerAccountRow> rows) {
-  const Keys keys(rows);
+template <class Keys, class... Survey>
+Validation validate(std::span<const LedgerAccountRow> rows, const Survey&... survey) {
+  const Keys keys(rows, survey...);
   Table table(keys.entries());
-  Namings namings(keys.entries());
-  totals(keys.lines(), table);
-  netting(keys.lines(), table, namings);
-  return collect(rows, table, namings.all(), keys.verificationOrder(rows, table),
-                 [&](uint32_t e) { return keys.verificationOf(e, rows, table); });
+  Netted netted;
+  netted.reserve(keys.lines().size());
+  totals(rows, keys.lines(), table);
+  netting(rows, keys.lines(), table, netted);
+  return collect(rows, table, keys.lines(), netted, keys.verificationOrder(rows, table));
 }
 
 // ---------------------------------------------------------------------------
@@ -226,49 +225,51 @@ bool verificationLess(const Verification& a, const Verification& b) {
   return a.Number < b.Number;
 }
 
-// Appends a line to `lines`: its entry, amounts and place, and its
-// references resolved to entries by `entryOf`, a run of one entry as one.
+// A line's entry, and its place in processing order.
+struct Place {
+  uint32_t Entry;
+  uint32_t At;
+};
+
+// Appends a row's references to `refs`, resolved to entries by `entryOf`,
+// a run of one entry as one.
 template <class EntryOf>
-void append(Lines& lines, uint32_t own, const LedgerAccountRow& row, uint32_t pos, EntryOf entryOf) {
-  lines.Own.push_back(own);
-  lines.Debet.push_back(row.Debet);
-  lines.Kredit.push_back(row.Kredit);
-  lines.Line.push_back(pos);
-  const std::size_t first = lines.Refs.size();
+void appendRefs(ScratchVector<RefRun>& refs, const LedgerAccountRow& row, EntryOf entryOf) {
+  const std::size_t first = refs.size();
   const Verification* last = nullptr;
   for (const Verification& ref : row.LinkedVerifications()) {
     // The same verification again is the same entry: no search.
-    const uint32_t entry = last != nullptr && *last == ref ? lines.Refs.back().Entry : entryOf(ref);
-    if (lines.Refs.size() > first && lines.Refs.back().Entry == entry && lines.Refs.back().Count != kNone) {
-      ++lines.Refs.back().Count;
+    const uint32_t entry = last != nullptr && *last == ref ? refs.back().Entry : entryOf(ref);
+    if (refs.size() > first && refs.back().Entry == entry && refs.back().Count != kNone) {
+      ++refs.back().Count;
     } else {
-      lines.Refs.push_back({entry, 1});
+      refs.push_back({entry, 1});
     }
     last = &ref;
   }
-  lines.RefsEnd.push_back(index32(lines.Refs.size()));
 }
 
-// Room for the lines, and for as many reference runs as there are runs of
-// one verification in the descriptions.
-void reserve(Lines& lines, std::span<const LedgerAccountRow> rows) {
-  std::size_t refs = 0;
-  for (const LedgerAccountRow& row : rows) {
-    const auto names = row.LinkedVerifications();
-    for (std::size_t i = 0; i < names.size(); ++i) refs += i == 0 || !(names[i] == names[i - 1]) ? 1 : 0;
+// Reads the rows into `lines` in account order: line i goes to the entry
+// and place that `placeOf(i)` gives, its references are resolved by
+// `entryOf`. The rows, and the records their references are kept in, are
+// read one after another as they lie in memory; what is scattered is the
+// writing of one small record per line.
+template <class PlaceOf, class EntryOf>
+void gather(std::span<const LedgerAccountRow> rows, Lines& lines, PlaceOf placeOf, EntryOf entryOf) {
+  const std::size_t n = index32(rows.size());
+  lines.All.resize(n);
+  // Most lines name one verification or none; more grow the array.
+  lines.Refs.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const LedgerAccountRow& row = rows[i];
+    const Place p = placeOf(i);
+    const auto refsBegin = static_cast<uint32_t>(lines.Refs.size());
+    appendRefs(lines.Refs, row, entryOf);
+    lines.All[p.At] = {p.Entry, static_cast<uint32_t>(i), refsBegin, index32(lines.Refs.size())};
   }
-  lines.Own.reserve(rows.size());
-  lines.Debet.reserve(rows.size());
-  lines.Kredit.reserve(rows.size());
-  lines.Line.reserve(rows.size());
-  lines.RefsEnd.reserve(rows.size());
-  lines.Refs.reserve(refs);
 }
 
-// Lines are read in key order, which is not the account's: each line's
-// row and texts lie somewhere else in memory. Asking for them some lines
-// ahead lets those reads overlap instead of waiting one after another;
-// the texts are asked for once the row is at hand.
+// How far ahead a read is asked for, in lines or faults.
 constexpr std::size_t kAhead = 16;
 
 void prefetch(const void* at) {
@@ -279,43 +280,157 @@ void prefetch(const void* at) {
 #endif
 }
 
-void prefetchRow(const LedgerAccountRow& row) { prefetch(&row); }
-
-// A row's record ends where it points and holds its references and texts
-// before that, so the cache line before it is wanted too. Only a hint: an
-// address outside the record is never read.
-void prefetchTexts(const LedgerAccountRow& row) {
-  if (row.Texts == nullptr) return;
-  const auto at = reinterpret_cast<std::uintptr_t>(row.Texts);
-  prefetch(row.Texts);
-  prefetch(reinterpret_cast<const void*>(at - 64));
+// The passes read the lines' rows in processing order, which need not be
+// the account's: at line `i`, the row of a line some lines ahead is asked
+// for, so that the reads overlap.
+void prefetchRowAhead(std::span<const LedgerAccountRow> rows, const Lines& lines, std::size_t i) {
+  if (i + kAhead < lines.size()) prefetch(&rows[lines[i + kAhead].Pos]);
 }
 
-// Every line's verification packs as it is. The lines sort by their
-// packed key, so a verification's lines are neighbours; entries are
-// numbered by key in ascending order, which is verification order, and a
-// reference finds its entry by a search of the sorted keys.
-class PackedKeys {
+// For netting, the entry that a line some lines ahead names first is
+// asked for too: entries named by lines near each other in processing
+// order lie near each other, though too irregularly for the processor
+// to see it.
+void prefetchAhead(std::span<const LedgerAccountRow> rows, const Lines& lines, std::size_t i, const Table& table) {
+  if (i + kAhead >= lines.size()) return;
+  const LineFields& ahead = lines[i + kAhead];
+  if (ahead.RefsBegin == ahead.RefsEnd) return;
+  prefetch(&rows[ahead.Pos]);
+  const uint32_t named = lines.Refs[ahead.RefsBegin].Entry;
+  if (named != kNone) prefetch(&table.Amount[named]);
+}
+
+// The entries 0, 1, ... in a range-for: the verification order of
+// numberings whose entries ascend by key.
+class Ascending {
  public:
-  static bool fit(std::span<const LedgerAccountRow> rows) {
-    return std::all_of(rows.begin(), rows.end(), [](const LedgerAccountRow& r) { return PacksAsIs(r.Verification); });
+  class iterator {
+   public:
+    explicit iterator(uint32_t e) : e_(e) {}
+    uint32_t operator*() const { return e_; }
+    iterator& operator++() {
+      ++e_;
+      return *this;
+    }
+    bool operator!=(const iterator& other) const { return e_ != other.e_; }
+
+   private:
+    uint32_t e_;
+  };
+
+  explicit Ascending(std::size_t entries) : end_(static_cast<uint32_t>(entries)) {}
+  iterator begin() const { return iterator(0); }
+  iterator end() const { return iterator(end_); }
+
+ private:
+  uint32_t end_;
+};
+
+// The entry of a reference whose key is packed, `entryOfKey` giving that
+// of a packed key. A text without the packed shape is no line's key: no
+// line's text has another shape.
+template <class EntryOfKey>
+uint32_t entryOfPacked(const Verification& ref, EntryOfKey entryOfKey) {
+  if (PacksAsIs(ref)) return entryOfKey(Pack(ref));
+  const std::optional<uint64_t> key = PackOtherText(ref);
+  return key ? entryOfKey(*key) : kNone;
+}
+
+// Whether every line's verification packs as it is; if so, `slots` has
+// the range of their numbers for each series byte.
+bool survey(std::span<const LedgerAccountRow> rows, KeySlots& slots) {
+  for (const LedgerAccountRow& row : rows) {
+    if (!PacksAsIs(row.Verification)) return false;
+    slots.add(Pack(row.Verification));
+  }
+  return true;
+}
+
+// The direct table takes at most this many slots per line (and a few for
+// a short account), so that its memory stays a small part of a line's.
+constexpr uint64_t kSlotsPerLine = 4;
+constexpr uint64_t kFewSlots = 64;
+// Below this many lines, laying out a direct table costs more than a
+// sort of the few keys and a search among them: a report nets many small
+// units.
+constexpr std::size_t kFewLines = 16;
+
+// Lays out `slots` for the lines of `rows` if their numbers lie close
+// enough together for DenseKeys.
+bool layOutDense(std::span<const LedgerAccountRow> rows, KeySlots& slots) {
+  const uint64_t lines = rows.size();
+  const uint64_t limit = lines > (std::numeric_limits<uint64_t>::max() - kFewSlots) / kSlotsPerLine
+                             ? std::numeric_limits<uint64_t>::max()
+                             : lines * kSlotsPerLine + kFewSlots;
+  return slots.layOut(std::min<uint64_t>(limit, std::numeric_limits<std::size_t>::max() / sizeof(uint32_t)));
+}
+
+// Every line's verification packs as it is, and their numbers lie close
+// together: entries are numbered by slot (KeySlots), in ascending order,
+// which is verification order, and a table by slot gives a key's entry.
+// The lines of each entry are counted first, so each line's place in
+// processing order follows from the counts (a counting sort).
+class DenseKeys {
+ public:
+  // The tables by slot and by entry last only while the lines are read:
+  // what they free, the tables of the passes can take.
+  DenseKeys(std::span<const LedgerAccountRow> rows, const KeySlots& slots) {
+    index32(rows.size());  // the counts below fit
+    const auto slotOf = [&slots](const Verification& v) { return slots.slot(Pack(v)); };
+    // By slot, the lines of its key, then the key's entry (kNone: no line
+    // has the key).
+    ScratchVector<uint32_t> entryOf(slots.size(), 0);
+    for (const LedgerAccountRow& row : rows) ++entryOf[slotOf(row.Verification)];
+    // By entry, how many lines of lower keys there are, then, as lines
+    // are placed, how many lines of lower keys or of this key are placed.
+    ScratchVector<uint32_t> placed;
+    placed.reserve(rows.size());
+    uint32_t lower = 0;
+    for (uint32_t& slot : entryOf) {
+      if (slot == 0) {
+        slot = kNone;
+        continue;
+      }
+      const uint32_t count = std::exchange(slot, static_cast<uint32_t>(placed.size()));
+      placed.push_back(lower);
+      lower += count;  // at most the lines
+    }
+    entries_ = placed.size();
+    gather(
+        rows, lines_,
+        [&](std::size_t i) {
+          const uint32_t e = entryOf[slotOf(rows[i].Verification)];
+          return Place{e, static_cast<uint32_t>(rows.size() - 1 - placed[e]++)};
+        },
+        [&](const Verification& ref) {
+          return entryOfPacked(ref, [&](uint64_t key) {
+            const std::size_t slot = slots.slot(key);
+            return slot == KeySlots::kNoSlot ? kNone : entryOf[slot];
+          });
+        });
   }
 
-  explicit PackedKeys(std::span<const LedgerAccountRow> rows) : PackedKeys(rows, sortedKeys(rows)) {}
+  const Lines& lines() const { return lines_; }
+  std::size_t entries() const { return entries_; }
+  Ascending verificationOrder(std::span<const LedgerAccountRow>, const Table&) const { return Ascending(entries_); }
+
+ private:
+  std::size_t entries_ = 0;
+  Lines lines_;
+};
+
+// Every line's verification packs as it is, their numbers far apart. The
+// lines sort by their packed key, so a verification's lines are
+// neighbours; entries are numbered by key in ascending order, which is
+// verification order, and a reference finds its entry by a search of the
+// sorted keys.
+class SparseKeys {
+ public:
+  explicit SparseKeys(std::span<const LedgerAccountRow> rows) : SparseKeys(rows, sortedKeys(rows)) {}
 
   const Lines& lines() const { return lines_; }
   std::size_t entries() const { return index_.keys().size(); }
-
-  ScratchVector<uint32_t> verificationOrder(std::span<const LedgerAccountRow>, const Table&) const {
-    ScratchVector<uint32_t> order(entries());
-    std::iota(order.begin(), order.end(), 0);
-    return order;
-  }
-
-  // The key is the verification, one to one.
-  Verification verificationOf(uint32_t e, std::span<const LedgerAccountRow>, const Table&) const {
-    return Unpack(index_.keys()[e]);
-  }
+  Ascending verificationOrder(std::span<const LedgerAccountRow>, const Table&) const { return Ascending(entries()); }
 
  private:
   // The line positions ascending by key.
@@ -339,23 +454,24 @@ class PackedKeys {
     return keys;
   }
 
-  PackedKeys(std::span<const LedgerAccountRow> rows, const std::vector<KeyedPosition>& sorted)
+  SparseKeys(std::span<const LedgerAccountRow> rows, const std::vector<KeyedPosition>& sorted)
       : index_(uniqueKeys(sorted)) {
-    reserve(lines_, rows);
-    auto entry = static_cast<uint32_t>(entries());
-    for (std::size_t i = sorted.size(); i-- > 0;) {
-      if (i >= kAhead) prefetchRow(rows[sorted[i - kAhead].Pos]);
-      if (i >= kAhead / 2) prefetchTexts(rows[sorted[i - kAhead / 2].Pos]);
-      if (i + 1 == sorted.size() || sorted[i].Key != sorted[i + 1].Key) --entry;
-      append(lines_, entry, rows[sorted[i].Pos], sorted[i].Pos, [this](const Verification& ref) { return find(ref); });
+    // Each line's entry and place, by where it stands in the account.
+    ScratchVector<Place> places(sorted.size());
+    uint32_t entry = 0;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+      if (k > 0 && sorted[k].Key != sorted[k - 1].Key) ++entry;
+      places[sorted[k].Pos] = {entry, static_cast<uint32_t>(sorted.size() - 1 - k)};
     }
+    gather(
+        rows, lines_, [&](std::size_t i) { return places[i]; }, [this](const Verification& ref) { return find(ref); });
   }
 
   uint32_t find(const Verification& ref) const {
-    const std::optional<uint64_t> key = PackText(ref);
-    if (!key) return kNone;  // no line's text has another shape
-    const std::size_t at = index_.find(*key);
-    return at == KeyIndex::kNotFound ? kNone : static_cast<uint32_t>(at);
+    return entryOfPacked(ref, [this](uint64_t key) {
+      const std::size_t at = index_.find(key);
+      return at == KeyIndex::kNotFound ? kNone : static_cast<uint32_t>(at);
+    });
   }
 
   KeyIndex index_;  // the keys ascending, one per entry
@@ -382,11 +498,13 @@ class TextKeys {
     std::stable_sort(order.begin(), order.end(), [&rows](uint32_t a, uint32_t b) {
       return verificationLess(rows[a].Verification, rows[b].Verification);
     });
-    reserve(lines_, rows);
-    for (auto pos = order.rbegin(); pos != order.rend(); ++pos) {
-      append(lines_, find(texts[*pos]), rows[*pos], *pos,
-             [this](const Verification& ref) { return find(KeyText(ref)); });
+    ScratchVector<Place> places(rows.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      places[order[k]] = {find(texts[order[k]]), static_cast<uint32_t>(order.size() - 1 - k)};
     }
+    gather(
+        rows, lines_, [&](std::size_t i) { return places[i]; },
+        [this](const Verification& ref) { return find(KeyText(ref)); });
   }
 
   const Lines& lines() const { return lines_; }
@@ -402,10 +520,6 @@ class TextKeys {
     return order;
   }
 
-  Verification verificationOf(uint32_t e, std::span<const LedgerAccountRow> rows, const Table& table) const {
-    return rows[table.Line[e]].Verification;
-  }
-
  private:
   uint32_t find(const KeyText& text) const {
     const auto at = std::lower_bound(keys_.begin(), keys_.end(), text);
@@ -416,9 +530,28 @@ class TextKeys {
   Lines lines_;
 };
 
-template <class VerificationOf>
-Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, const std::vector<Naming>& namings,
-                   const std::vector<uint32_t>& order, VerificationOf verificationOf) {
+// Calls `f(named, by, count)` for every reference of the netted lines
+// to a key with a line, in netting order: the lines of entry `by` named
+// entry `named` `count` times.
+template <class F>
+void forEachNaming(const Lines& lines, const Netted& netted, F f) {
+  for (const uint32_t i : netted) {
+    const LineFields& line = lines[i];
+    for (uint32_t r = line.RefsBegin; r < line.RefsEnd; ++r) {
+      if (lines.Refs[r].Entry != kNone) f(lines.Refs[r].Entry, line.Own, lines.Refs[r].Count);
+    }
+  }
+}
+
+// Lines of entry `By` named a fault `Count` times.
+struct Naming {
+  uint32_t By;
+  uint32_t Count;
+};
+
+template <class Order>
+Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, const Lines& lines, const Netted& netted,
+                   const Order& order) {
   // The faults in order, and each entry's fault number.
   ScratchVector<uint32_t> faults;
   ScratchVector<uint32_t> faultOf(table.Line.size(), kNone);
@@ -430,17 +563,17 @@ Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, c
   // The namings of faults, grouped by fault and in netting order within
   // each: counted, then placed.
   ScratchVector<std::size_t> start(faults.size() + 1);
-  for (const Naming& n : namings) {
-    if (faultOf[n.Named] != kNone) ++start[faultOf[n.Named] + 1];
-  }
+  forEachNaming(lines, netted, [&](uint32_t named, uint32_t, uint32_t) {
+    if (faultOf[named] != kNone) ++start[faultOf[named] + 1];
+  });
   std::partial_sum(start.begin(), start.end(), start.begin());
-  ScratchVector<const Naming*> by(start.back());
+  ScratchVector<Naming> by(start.back());
   {
     ScratchVector<std::size_t> next;
     next.assign(start.begin(), start.end() - 1);
-    for (const Naming& n : namings) {
-      if (faultOf[n.Named] != kNone) by[next[faultOf[n.Named]]++] = &n;
-    }
+    forEachNaming(lines, netted, [&](uint32_t named, uint32_t self, uint32_t count) {
+      if (faultOf[named] != kNone) by[next[faultOf[named]]++] = {self, count};
+    });
   }
 
   Validation v;
@@ -449,10 +582,10 @@ Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, c
   for (std::size_t f = 0; f < faults.size(); ++f) {
     firstRun[f] = v.Runs.size();
     for (std::size_t i = start[f]; i < start[f + 1]; ++i) {
-      if (i > start[f] && by[i]->By == by[i - 1]->By) {
-        v.Runs.back().Count += by[i]->Count;
+      if (i > start[f] && by[i].By == by[i - 1].By) {
+        v.Runs.back().Count += by[i].Count;
       } else {
-        v.Runs.push_back({verificationOf(by[i]->By), by[i]->Count});
+        v.Runs.push_back({rows[table.Line[by[i].By]].Verification, by[i].Count});
       }
     }
   }
@@ -460,11 +593,14 @@ Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, c
   v.Faults.reserve(faults.size());
   const std::span<const ContributorRun> runs(v.Runs);
   for (std::size_t f = 0; f < faults.size(); ++f) {
+    // The faults' rows lie apart in the account: asking for one some
+    // faults ahead lets the reads overlap.
+    if (f + kAhead < faults.size()) prefetch(&rows[table.Line[faults[f + kAhead]]]);
     const uint32_t e = faults[f];
     FaultyOutlay& fault = v.Faults.emplace_back();
     fault.Row = rows[table.Line[e]];
-    fault.Row.Debet = table.Debet[e];
-    fault.Row.Kredit = table.Kredit[e];
+    fault.Row.Debet = table.Amount[e].Debet;
+    fault.Row.Kredit = table.Amount[e].Kredit;
     fault.ContributingVerifications = Contributors(runs.subspan(firstRun[f], firstRun[f + 1] - firstRun[f]));
   }
   v.Ok = v.Faults.empty();
@@ -474,8 +610,14 @@ Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, c
 }  // namespace
 
 Validation ValidateOutlays(std::span<const LedgerAccountRow> rows) {
-  if (PackedKeys::fit(rows)) return validate<PackedKeys>(rows);
-  return validate<TextKeys>(rows);
+  if (rows.size() < kFewLines) {
+    const bool packs = std::all_of(rows.begin(), rows.end(), [](const auto& r) { return PacksAsIs(r.Verification); });
+    return packs ? validate<SparseKeys>(rows) : validate<TextKeys>(rows);
+  }
+  KeySlots slots;
+  if (!survey(rows, slots)) return validate<TextKeys>(rows);
+  if (layOutDense(rows, slots)) return validate<DenseKeys>(rows, slots);
+  return validate<SparseKeys>(rows);
 }
 
 Validation ValidateOutlays(const types::LedgerAccount& account) { return ValidateOutlays(account.Rows); }

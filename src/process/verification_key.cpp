@@ -81,6 +81,22 @@ std::size_t KeyIndex::find(uint64_t key) const {
   return at != end && *at == key ? static_cast<std::size_t>(at - keys_.begin()) : kNotFound;
 }
 
+bool KeySlots::layOut(uint64_t limit) {
+  uint64_t slots = 0;
+  for (Range& r : ranges_) {
+    if (r.Low > r.High) continue;
+    r.First = slots;
+    r.Span = r.High - r.Low + 1;  // at most 2^56
+    if (__builtin_add_overflow(slots, r.Span, &slots) || slots > limit) {
+      for (Range& clear : ranges_) clear.Span = 0;
+      size_ = 0;
+      return false;
+    }
+  }
+  size_ = static_cast<std::size_t>(slots);
+  return true;
+}
+
 types::Verification Unpack(uint64_t key) {
   const char series = static_cast<char>(key >> 56);
   return {std::string_view(&series, 1), static_cast<int64_t>(key & (static_cast<uint64_t>(kPackedNumbers) - 1))};
@@ -89,28 +105,60 @@ types::Verification Unpack(uint64_t key) {
 // An LSD radix sort, a byte per pass, over the bytes in which the keys
 // differ: stable, and an account's numbers vary in two or three bytes, so
 // three passes stand in for the twenty-odd levels of a comparison sort.
+// When every series byte's keys already ascend, the pass on that byte is
+// the only one needed.
 void SortByKey(std::vector<KeyedPosition>& items) {
   std::vector<KeyedPosition> buffer;
   SortByKey(items, buffer);
 }
 
+namespace {
+
+constexpr std::size_t kFewItems = 256;
+
+bool ascendingBySeries(const std::vector<KeyedPosition>& items) {
+  uint64_t lastOfSeries[256] = {};
+  for (const KeyedPosition& it : items) {
+    uint64_t& before = lastOfSeries[it.Key >> 56];
+    if (it.Key < before) return false;
+    before = it.Key;
+  }
+  return true;
+}
+
+void sortByByte(std::vector<KeyedPosition>& items, std::vector<KeyedPosition>& out, int shift) {
+  std::size_t count[257] = {};
+  for (const KeyedPosition& it : items) ++count[((it.Key >> shift) & 0xff) + 1];
+  for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+  for (const KeyedPosition& it : items) out[count[(it.Key >> shift) & 0xff]++] = it;
+  items.swap(out);
+}
+
+}  // namespace
+
 void SortByKey(std::vector<KeyedPosition>& items, std::vector<KeyedPosition>& out) {
   uint64_t all_or = 0;
   uint64_t all_and = ~uint64_t{0};
+  bool ascending = true;
+  uint64_t last = 0;
   for (const KeyedPosition& it : items) {
     all_or |= it.Key;
     all_and &= it.Key;
+    ascending &= it.Key >= last;
+    last = it.Key;
   }
   const uint64_t varying = all_or ^ all_and;
-  if (varying == 0) return;
+  if (varying == 0 || ascending) return;
   out.resize(items.size());
+  // Only the top byte differs, or the keys ascend within each series
+  // byte: one pass. (For a few keys the second check is left out: it
+  // would cost about what it saves.)
+  if ((varying << 8) == 0 || (items.size() >= kFewItems && ascendingBySeries(items))) {
+    sortByByte(items, out, 56);
+    return;
+  }
   for (int shift = 0; shift < 64; shift += 8) {
-    if (((varying >> shift) & 0xff) == 0) continue;
-    std::size_t count[257] = {};
-    for (const KeyedPosition& it : items) ++count[((it.Key >> shift) & 0xff) + 1];
-    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-    for (const KeyedPosition& it : items) out[count[(it.Key >> shift) & 0xff]++] = it;
-    items.swap(out);
+    if (((varying >> shift) & 0xff) != 0) sortByByte(items, out, shift);
   }
 }
 

@@ -9,7 +9,9 @@
 #ifndef TALLYFOX_PROCESS_VERIFICATION_KEY_H_
 #define TALLYFOX_PROCESS_VERIFICATION_KEY_H_
 
+#include <array>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -99,6 +101,50 @@ class KeyIndex {
   ScratchVector<std::size_t> dir_;  // per bucket, the first key in it; one more per series for its end
 };
 
+// Slots for packed keys whose numbers lie close together: every series
+// byte that occurs gets one slot for each number from its lowest to its
+// highest, the series in byte order, so slots order as their keys do. An
+// array by slot then stands in for both the sort of the keys (a counting
+// sort) and the search among them.
+class KeySlots {
+ public:
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
+  // Widens the range of `key`'s series byte to take its number in.
+  void add(uint64_t key) {
+    Range& r = ranges_[key >> 56];
+    const uint64_t number = key & kNumberBits;
+    if (number < r.Low) r.Low = number;
+    if (number > r.High) r.High = number;
+  }
+  // Lays out the slots of the ranges added. When they would be more than
+  // `limit` (at most what a size_t holds), there are none and false is
+  // returned.
+  bool layOut(uint64_t limit);
+
+  std::size_t size() const { return size_; }
+  // The slot of `key`, or kNoSlot when its number lies outside the range
+  // of its series byte (or the slots are not laid out).
+  std::size_t slot(uint64_t key) const {
+    const Range& r = ranges_[key >> 56];
+    const uint64_t offset = (key & kNumberBits) - r.Low;  // wraps for a number below Low
+    return offset < r.Span ? static_cast<std::size_t>(r.First + offset) : kNoSlot;
+  }
+
+ private:
+  static constexpr uint64_t kNumberBits = static_cast<uint64_t>(kPackedNumbers) - 1;
+
+  struct Range {
+    uint64_t Low = kNumberBits + 1;  // above High: no key yet
+    uint64_t High = 0;
+    uint64_t Span = 0;   // slots, once laid out
+    uint64_t First = 0;  // the slot of Low
+  };
+
+  std::array<Range, 256> ranges_{};  // by series byte
+  std::size_t size_ = 0;
+};
+
 // The verification of one-byte series whose packed key `key` is.
 types::Verification Unpack(uint64_t key);
 
@@ -108,7 +154,10 @@ struct KeyedPosition {
   uint32_t Pos;
 };
 
-// Ascending by key; equal keys keep the order they came in.
+// Ascending by key; equal keys keep the order they came in. Items that
+// already ascend are left as they are, and items that ascend within each
+// series byte (an export's numbers grow with its dates) are sorted by
+// that byte alone.
 void SortByKey(std::vector<KeyedPosition>& items);
 // The same, with `out` for the sort's second array; it is left with
 // some capacity and unspecified content.

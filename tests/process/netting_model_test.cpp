@@ -121,13 +121,32 @@ class Generator {
     if (chance(5)) series.push_back("\xc3\x85");  // bytes above 0x7f sort after ASCII
     if (chance(5)) series.push_back("\xc5");
     const int64_t top = sharedKeys ? 15 : std::vector<int64_t>{3, 6, 15}[below(3)];
+    // How the numbers lie: close together (a direct table by number
+    // serves), far apart (the keys are sorted and searched), or growing
+    // through the account as an export's do, close or far apart, now and
+    // then one out of turn.
+    const uint64_t layout = below(4);
+    constexpr uint64_t kClose = 0;
+    constexpr uint64_t kFar = 1;
+    const int64_t step = chance(50) ? 1 : int64_t{1} << 24;
 
     // Most faults show in a handful of lines; longer accounts come less
     // often, which keeps many seeds quick.
-    std::vector<Line> lines(1 + below(chance(75) ? 12 : 40));
+    std::vector<Line> lines(1 + below(layout > kFar ? 300 : chance(75) ? 12 : 40));
+    std::vector<int64_t> last(series.size(), 0);
     for (Line& l : lines) {
-      l.Series = series[below(series.size())];
-      l.Number = number(top);
+      const std::size_t s = below(series.size());
+      l.Series = series[s];
+      if (layout == kClose) {
+        l.Number = number(top);
+      } else if (layout == kFar) {
+        l.Number = number(top);
+        if (l.Number >= 0 && l.Number <= top) l.Number *= int64_t{1} << 24;
+      } else {
+        // A verification's lines often come together.
+        if (!chance(20)) last[s] += 1 + static_cast<int64_t>(below(static_cast<uint64_t>(step)));
+        l.Number = last[s];
+      }
       const uint64_t sides = below(10);
       if (sides < 4) {
         l.Debet = amount();
@@ -143,6 +162,11 @@ class Generator {
         l.Kredit = 0;
       }
       l.Unit = unit();
+    }
+    if (layout > kFar && chance(30)) {
+      const std::size_t a = below(lines.size());
+      const std::size_t b = below(lines.size());
+      std::swap(lines[a].Number, lines[b].Number);
     }
     // References: to other lines, to the line itself, to keys without a
     // line; sometimes the same one twice.
@@ -160,7 +184,10 @@ class Generator {
           l.Names.push_back(l.Names.back());
         } else {
           const std::vector<std::string> far = {"A", "B", "a", "t", "A1", ""};
-          l.Names.push_back({far[below(far.size())], number(top + 4)});
+          const std::string& farSeries = far[below(far.size())];
+          int64_t n = number(top + 4);
+          if (layout != kClose && chance(50) && n >= 0 && n <= top + 4) n *= step;
+          l.Names.push_back({farSeries, n});
         }
       }
     }

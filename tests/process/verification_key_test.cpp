@@ -3,9 +3,11 @@
 #include "process/verification_key.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -84,18 +86,80 @@ TEST(KeyIndex, FindsEveryKeyAndNoOther) {
   for (const auto& keys : sets) checkIndex(keys);
 }
 
+// Shapes the sort takes apart: keys all equal, keys already ascending,
+// keys ascending within each series byte but series interleaved (one pass
+// on the series byte), and keys in no order, each with repeats.
 TEST(SortByKey, AscendingAndStable) {
   std::mt19937_64 rng(3);
-  for (const uint64_t spread : {uint64_t{1}, uint64_t{7}, uint64_t{1000}, uint64_t{1} << 40}) {
-    std::vector<process::KeyedPosition> items;
-    for (uint32_t i = 0; i < 5000; ++i) items.push_back({key("AB"[rng() % 2], rng() % spread), i});
-    std::vector<process::KeyedPosition> want = items;
-    std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.Key < b.Key; });
-    process::SortByKey(items);
-    ASSERT_TRUE(std::equal(items.begin(), items.end(), want.begin(), want.end(),
-                           [](const auto& a, const auto& b) { return a.Key == b.Key && a.Pos == b.Pos; }))
-        << "spread " << spread;
+  enum Shape { kRandom, kAscending, kAscendingBySeries, kAscendingButOne };
+  for (const Shape shape : {kRandom, kAscending, kAscendingBySeries, kAscendingButOne}) {
+    for (const uint64_t spread : {uint64_t{1}, uint64_t{7}, uint64_t{1000}, uint64_t{1} << 40}) {
+      std::vector<process::KeyedPosition> items;
+      uint64_t next[2] = {0, 0};
+      for (uint32_t i = 0; i < 5000; ++i) {
+        const uint32_t series = static_cast<uint32_t>(rng() % 2);
+        uint64_t number = rng() % spread;
+        if (shape != kRandom) {
+          next[series] += rng() % 3 == 0 ? 0 : 1 + rng() % spread;  // repeats too
+          number = next[series];
+        }
+        const char byte = shape == kAscending ? 'A' : "AB"[series];
+        items.push_back({key(byte, number), i});
+      }
+      // One key out of its series' order spoils the shortcut.
+      if (shape == kAscendingButOne) std::swap(items[10].Key, items[4000].Key);
+      std::vector<process::KeyedPosition> want = items;
+      std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.Key < b.Key; });
+      process::SortByKey(items);
+      ASSERT_TRUE(std::equal(items.begin(), items.end(), want.begin(), want.end(),
+                             [](const auto& a, const auto& b) { return a.Key == b.Key && a.Pos == b.Pos; }))
+          << "shape " << shape << ", spread " << spread;
+    }
   }
+}
+
+// Slots follow the keys' order, one per number of each series' range; a
+// key outside the ranges has none, and ranges beyond the limit give no
+// slots at all.
+TEST(KeySlots, OnePerNumberOfEachRangeInKeyOrder) {
+  constexpr uint64_t kTop = (uint64_t{1} << 56) - 1;
+  process::KeySlots slots;
+  EXPECT_EQ(slots.slot(key('A', 0)), process::KeySlots::kNoSlot);  // nothing laid out yet
+  for (const uint64_t k : {key('B', 7), key('A', 10), key('B', 5), key('A', 12), key('\xff', kTop)}) slots.add(k);
+  ASSERT_TRUE(slots.layOut(7));
+  EXPECT_EQ(slots.size(), 7u);
+  const struct {
+    uint64_t Key;
+    std::size_t Want;
+  } cases[] = {
+      {key('A', 10), 0},
+      {key('A', 11), 1},  // inside the range, though no key was added
+      {key('A', 12), 2},
+      {key('B', 5), 3},
+      {key('B', 7), 5},
+      {key('\xff', kTop), 6},
+      {key('A', 9), process::KeySlots::kNoSlot},  // below the range
+      {key('A', 13), process::KeySlots::kNoSlot},
+      {key('B', 0), process::KeySlots::kNoSlot},
+      {key('C', 6), process::KeySlots::kNoSlot},  // a series without keys
+      {key('\xff', 0), process::KeySlots::kNoSlot},
+  };
+  for (const auto& c : cases) EXPECT_EQ(slots.slot(c.Key), c.Want) << std::hex << c.Key;
+
+  // Every series byte with every number: 2^64 slots, which no count holds.
+  process::KeySlots wide;
+  for (int byte = 0; byte < 256; ++byte) {
+    wide.add(key(static_cast<char>(byte), 0));
+    wide.add(key(static_cast<char>(byte), kTop));
+  }
+  EXPECT_FALSE(wide.layOut(~uint64_t{0}));
+  EXPECT_EQ(wide.size(), 0u);
+  EXPECT_EQ(wide.slot(key('A', 0)), process::KeySlots::kNoSlot);
+  process::KeySlots tight;
+  tight.add(key('A', 3));
+  tight.add(key('A', 5));
+  EXPECT_FALSE(tight.layOut(2));
+  EXPECT_EQ(tight.slot(key('A', 3)), process::KeySlots::kNoSlot);
 }
 
 }  // namespace
