@@ -23,24 +23,24 @@ bool isWord(unsigned char c) { return kClass.Of[c] != kOther; }
 }  // namespace
 
 std::optional<ReferenceMatch> findReference(std::string_view text, std::size_t from) {
+  // A match ends its \W* run at a digit, so it is looked for from the
+  // digits, which most descriptions have few of: the leftmost match is that
+  // of the first digit whose \W run before it, within the text from
+  // `from`, follows a letter. A letter further left with a match of its own
+  // would end its run at an earlier digit.
   const std::size_t n = text.size();
-  for (std::size_t i = from; i < n; ++i) {
-    if (!isLetter(static_cast<unsigned char>(text[i]))) continue;
-    // \W* cannot give back anything that \d+ could use, since no \W byte is
-    // a digit: the match exists iff the longest \W run ends at a digit.
-    std::size_t j = i + 1;
-    while (j < n && !isWord(static_cast<unsigned char>(text[j]))) ++j;
-    if (j == n || !isDigit(static_cast<unsigned char>(text[j]))) {
-      // Bytes up to j hold no letter (they are \W), so the next candidate
-      // is at j at the earliest.
-      if (j > i + 1) i = j - 1;
-      continue;
-    }
-    std::size_t k = j + 1;
+  std::size_t d = from;
+  for (;;) {
+    while (d < n && !isDigit(static_cast<unsigned char>(text[d]))) ++d;
+    if (d == n) return std::nullopt;
+    std::size_t i = d;
+    while (i > from && !isWord(static_cast<unsigned char>(text[i - 1]))) --i;
+    std::size_t k = d + 1;
     while (k < n && isDigit(static_cast<unsigned char>(text[k]))) ++k;
-    return ReferenceMatch{i, j, k};
+    if (i > from && isLetter(static_cast<unsigned char>(text[i - 1]))) return ReferenceMatch{i - 1, d, k};
+    // The other digits of the run follow a digit, not a \W run.
+    d = k;
   }
-  return std::nullopt;
 }
 
 }  // namespace vismaparse
