@@ -81,35 +81,42 @@ class Filler {
 
   // The window's bytes [begin, end) that lie at or past `base` (where the
   // bytes of the buffer end), from the file at the next offset: called by
-  // the threads of the read, for ranges that do not overlap. A range that
+  // the threads of a read, for ranges that do not overlap. A range that
   // comes short or fails is filled with zeros and noted.
   void fillRange(char* buf, std::size_t base, std::size_t begin, std::size_t end) {
-    begin = std::max(begin, base);
-    std::size_t at = begin;
+    std::size_t at = std::max(begin, base);
     while (at < end) {
       auto n = readSomeAt(source_.Fd, source_.Path, buf + at, end - at, offset_ + static_cast<off_t>(at - base));
       if (!n.ok() || n.Value == 0) {
         std::memset(buf + at, 0, end - at);
         std::lock_guard lock(mutex_);
         short_at_ = std::min(short_at_, at);
-        if (!n.ok() && !fill_error_) fill_error_ = std::move(n.Error);
+        if (!n.ok() && at < error_at_) {
+          error_at_ = at;
+          fill_error_ = std::move(n.Error);
+        }
         return;
       }
       at += n.Value;
     }
   }
 
-  // After a read with fillRange of the bytes [base, end): the error, when a
-  // range failed; else whether every byte came, which moves the file's
-  // offset past them. When not, the bytes up to `valid` are the file's,
-  // and the file ended (or shrank) there.
+  // After the ranges of [base, end) were filled with fillRange: the error
+  // of the first range that did not come whole, when it failed; else
+  // whether every byte came, which moves the file's offset past them. When
+  // not, the bytes up to `valid` are the file's, and the file ended (or
+  // shrank) there.
   base::MaybeError filledInRead(std::size_t base, std::size_t end, bool& whole, std::size_t& valid) {
-    if (fill_error_) return std::exchange(fill_error_, std::nullopt);
+    base::MaybeError error;
+    if (fill_error_ && error_at_ == short_at_) error = std::move(fill_error_);
     whole = short_at_ >= end;
     valid = whole ? end : short_at_;
+    short_at_ = SIZE_MAX;
+    error_at_ = SIZE_MAX;
+    fill_error_.reset();
+    if (error) return error;
     offset_ += static_cast<off_t>(valid - base);
     if (!whole) ended_ = true;
-    short_at_ = SIZE_MAX;
     return {};
   }
   // What is left of a regular file, by the size it had when the read began.
@@ -119,45 +126,16 @@ class Filler {
   // The file's bytes from offset_ into buf[filled, want), in pieces read
   // at once; the first piece that comes short ends the file.
   base::MaybeError fillAt(Buffer& buf, std::size_t& filled, std::size_t want) {
+    const std::size_t base = filled;
     const std::size_t room = want - filled;
     const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(threads_, room / kMinCopy));
-    struct Piece {
-      std::size_t Got = 0;
-      base::MaybeError Error;
-    };
-    std::vector<Piece> got(pieces);
-    const auto copy = [&](std::size_t k) {
-      const std::size_t begin = room / pieces * k;
-      const std::size_t end = k + 1 == pieces ? room : room / pieces * (k + 1);
-      Piece& piece = got[k];
-      while (begin + piece.Got < end) {
-        const std::size_t at = begin + piece.Got;
-        auto n =
-            readSomeAt(source_.Fd, source_.Path, buf.data() + filled + at, end - at, offset_ + static_cast<off_t>(at));
-        if (!n.ok()) {
-          piece.Error = std::move(n.Error);
-          return;
-        }
-        if (n.Value == 0) return;
-        piece.Got += n.Value;
-      }
-    };
-    if (pieces == 1) {
-      copy(0);
-    } else {
-      base::RunTasks(pieces, threads_, copy);
-    }
-    for (std::size_t k = 0; k < pieces; ++k) {
-      if (got[k].Error) return std::move(got[k].Error);
-      filled += got[k].Got;
-      offset_ += static_cast<off_t>(got[k].Got);
-      const std::size_t size = (k + 1 == pieces ? room : room / pieces * (k + 1)) - room / pieces * k;
-      if (got[k].Got < size) {
-        ended_ = true;
-        break;
-      }
-    }
-    return {};
+    base::RunTasks(pieces, threads_, [&](std::size_t k) {
+      const std::size_t begin = base + room / pieces * k;
+      const std::size_t end = k + 1 == pieces ? want : base + room / pieces * (k + 1);
+      fillRange(buf.data(), base, begin, end);
+    });
+    bool whole = false;
+    return filledInRead(base, want, whole, filled);
   }
 
   const ReadSource& source_;
@@ -167,8 +145,11 @@ class Filler {
   off_t offset_ = 0;
   off_t size_ = 0;  // the file's size when the read began
   bool ended_ = false;
-  std::mutex mutex_;  // over the two below, while threads fill a window
+  // What fillRange noted, under mutex_: where the first range came short,
+  // and where the first one failed, with its error.
+  std::mutex mutex_;
   std::size_t short_at_ = SIZE_MAX;
+  std::size_t error_at_ = SIZE_MAX;
   base::MaybeError fill_error_;
 };
 
