@@ -4,10 +4,10 @@
 // Processing order is the lines ascending by verification (series bytes,
 // then number; lines of one verification in file order), the whole list
 // then reversed. Every verification key gets an entry number, and the
-// passes read each line's entry and references from a record laid out in
-// that order, its amounts from its row. The records are made in one read
-// of the account in its own order, so that rows and the records holding
-// their references are read one after another as they lie in memory.
+// passes read each line's entry, amounts and references from a record laid
+// out in that order. The records are made in one read of the account in
+// its own order, so that rows and the records holding their references
+// are read one after another as they lie in memory.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -54,8 +54,11 @@ struct RefRun {
   uint32_t Count;
 };
 
-// A line as the passes read it, beside its row in the account.
+// A line as the passes read it: what they need of its row, in processing
+// order, so that they read it in sequence.
 struct LineFields {
+  int64_t Debet;
+  int64_t Kredit;
   uint32_t Own;        // the entry of the line's verification key
   uint32_t Pos;        // where the line stands in the account
   uint32_t RefsBegin;  // the line's references are Refs[RefsBegin, RefsEnd),
@@ -97,8 +100,8 @@ using Netted = ScratchVector<uint32_t>;
 
 int64_t satAdd(int64_t a, int64_t b);
 int64_t satSub(int64_t a, int64_t b);
-void prefetchRowAhead(std::span<const LedgerAccountRow> rows, const Lines& lines, std::size_t i);
-void prefetchAhead(std::span<const LedgerAccountRow> rows, const Lines& lines, std::size_t i, const Table& table);
+void prefetchTextsAhead(std::span<const LedgerAccountRow> rows, std::size_t i);
+void prefetchAhead(const Lines& lines, std::size_t i, const Table& table);
 
 // The netting step: takes the smaller of two amounts off both; the rest
 // stays on the side that was larger. Both results come from the values
@@ -117,18 +120,16 @@ void net(int64_t& old, int64_t& adjustment) {
 // Pass 1, totals per verification: the first line of a verification in
 // processing order gives the entry its fields; the amounts of all its
 // lines are summed.
-void totals(std::span<const LedgerAccountRow> rows, const Lines& lines, Table& table) {
+void totals(const Lines& lines, Table& table) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    prefetchRowAhead(rows, lines, i);
     const LineFields& line = lines[i];
-    const LedgerAccountRow& row = rows[line.Pos];
     Amounts& entry = table.Amount[line.Own];
     if (table.Line[line.Own] == kNone) {
       table.Line[line.Own] = line.Pos;
-      entry = {row.Debet, row.Kredit};
+      entry = {line.Debet, line.Kredit};
     } else {
-      entry.Debet = satAdd(entry.Debet, row.Debet);
-      entry.Kredit = satAdd(entry.Kredit, row.Kredit);
+      entry.Debet = satAdd(entry.Debet, line.Debet);
+      entry.Kredit = satAdd(entry.Kredit, line.Kredit);
     }
   }
 }
@@ -138,20 +139,19 @@ void totals(std::span<const LedgerAccountRow> rows, const Lines& lines, Table& t
 // named key without a line stands for the zero record, which settles
 // nothing and is never reported, so nothing is kept for it. The lines
 // that net are kept, in order, for pass 3.
-void netting(std::span<const LedgerAccountRow> rows, const Lines& lines, Table& table, Netted& netted) {
+void netting(const Lines& lines, Table& table, Netted& netted) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    prefetchAhead(rows, lines, i, table);
+    prefetchAhead(lines, i, table);
     const LineFields& line = lines[i];
     const uint32_t self = line.Own;
     // The three tests, in this order: the line names nothing, its own
     // amounts are 0, its verification's entry stands at 0.
     if (line.RefsBegin == line.RefsEnd) continue;
-    const LedgerAccountRow& row = rows[line.Pos];
-    if (row.Debet == 0 && row.Kredit == 0) continue;
+    if (line.Debet == 0 && line.Kredit == 0) continue;
     if (table.isZero(self)) continue;
     netted.push_back(static_cast<uint32_t>(i));
-    int64_t debet = row.Debet;
-    int64_t kredit = row.Kredit;
+    int64_t debet = line.Debet;
+    int64_t kredit = line.Kredit;
     for (uint32_t r = line.RefsBegin; r < line.RefsEnd; ++r) {
       const uint32_t named = lines.Refs[r].Entry;
       if (named == kNone) continue;
@@ -198,8 +198,8 @@ Validation validate(std::span<const LedgerAccountRow> rows, const Survey&... sur
   Table table(keys.entries());
   Netted netted;
   netted.reserve(keys.lines().size());
-  totals(rows, keys.lines(), table);
-  netting(rows, keys.lines(), table, netted);
+  totals(keys.lines(), table);
+  netting(keys.lines(), table, netted);
   return collect(rows, table, keys.lines(), netted, keys.verificationOrder(rows, table));
 }
 
@@ -261,11 +261,12 @@ void gather(std::span<const LedgerAccountRow> rows, Lines& lines, PlaceOf placeO
   // Most lines name one verification or none; more grow the array.
   lines.Refs.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
+    prefetchTextsAhead(rows, i);
     const LedgerAccountRow& row = rows[i];
     const Place p = placeOf(i);
     const auto refsBegin = static_cast<uint32_t>(lines.Refs.size());
     appendRefs(lines.Refs, row, entryOf);
-    lines.All[p.At] = {p.Entry, static_cast<uint32_t>(i), refsBegin, index32(lines.Refs.size())};
+    lines.All[p.At] = {row.Debet, row.Kredit, p.Entry, static_cast<uint32_t>(i), refsBegin, index32(lines.Refs.size())};
   }
 }
 
@@ -280,22 +281,28 @@ void prefetch(const void* at) {
 #endif
 }
 
-// The passes read the lines' rows in processing order, which need not be
-// the account's: at line `i`, the row of a line some lines ahead is asked
-// for, so that the reads overlap.
-void prefetchRowAhead(std::span<const LedgerAccountRow> rows, const Lines& lines, std::size_t i) {
-  if (i + kAhead < lines.size()) prefetch(&rows[lines[i + kAhead].Pos]);
+// The records of a unit's references lie apart, among those of the
+// account's other units: the record of a line some lines ahead is asked
+// for, its end (where a record's sizes are) and the bytes before it
+// (where its references most often are).
+void prefetchTextsAhead(std::span<const LedgerAccountRow> rows, std::size_t i) {
+  if (i + kAhead >= rows.size()) return;
+  const std::byte* texts = rows[i + kAhead].Texts;
+  if (texts == nullptr) return;
+  prefetch(texts);
+  // An address, not a pointer into the record: asking for bytes that are
+  // not there costs nothing.
+  prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(texts) - 64));
 }
 
 // For netting, the entry that a line some lines ahead names first is
-// asked for too: entries named by lines near each other in processing
-// order lie near each other, though too irregularly for the processor
-// to see it.
-void prefetchAhead(std::span<const LedgerAccountRow> rows, const Lines& lines, std::size_t i, const Table& table) {
+// asked for: entries named by lines near each other in processing order
+// lie near each other, though too irregularly for the processor to see
+// it.
+void prefetchAhead(const Lines& lines, std::size_t i, const Table& table) {
   if (i + kAhead >= lines.size()) return;
   const LineFields& ahead = lines[i + kAhead];
   if (ahead.RefsBegin == ahead.RefsEnd) return;
-  prefetch(&rows[ahead.Pos]);
   const uint32_t named = lines.Refs[ahead.RefsBegin].Entry;
   if (named != kNone) prefetch(&table.Amount[named]);
 }
