@@ -112,7 +112,7 @@ Validation ValidateOutlays(const types::LedgerAccount& account);
 // About the bytes that ValidateOutlays holds while it runs, per line of
 // its account (a line naming one verification), for a caller that bounds
 // the memory of several calls at once.
-inline constexpr std::size_t kNettingBytesPerLine = 96;
+inline constexpr std::size_t kNettingBytesPerLine = 112;
 
 // The same for the lines of one account (a unit of GroupByUnit, say).
 Validation ValidateOutlays(std::span<const types::LedgerAccountRow> rows);
