@@ -36,10 +36,12 @@ namespace {
 constexpr std::size_t kMinSliceLines = std::size_t{1} << 12;
 constexpr std::size_t kMinParallelLines = std::size_t{1} << 16;
 
-// Units netted at once hold their temporaries at once. Beyond the largest
-// unit, which one thread nets as well, the units in flight hold at most
-// this share of the export's size, so that threads add to the memory a
-// small part of what one thread takes for the same export.
+// Units netted at once hold their temporaries at once. One thread too nets
+// the largest unit, and holds the selected lines twice while they are
+// grouped, before the account's copy is let go of. Beyond the largest
+// unit, the units in flight hold at most what that copy held past the
+// largest unit's temporaries, and this share of the export's size: so
+// threads add to the peak memory at most that share of the export.
 constexpr uint64_t kNettingShare = 12;
 // What an export line is taken to hold when the export's size is not known
 // (a pipe): a short line, so that the share is not overrated.
@@ -54,13 +56,21 @@ std::optional<uint64_t> exportBytes(const std::string& path) {
   return static_cast<uint64_t>(st.st_size);
 }
 
+// a * b, or the largest uint64_t when that does not fit.
+uint64_t productOrMost(uint64_t a, uint64_t b) {
+  uint64_t out;
+  return __builtin_mul_overflow(a, b, &out) ? std::numeric_limits<uint64_t>::max() : out;
+}
+
 // The lines a batch may hold: those of the largest unit and those whose
-// temporaries fit in the share, at most what a size_t holds.
+// temporaries fit in the room above, at most what a size_t holds.
 std::size_t batchLines(const std::string& path, std::size_t selectedLines, std::size_t largest) {
-  const uint64_t bytes = exportBytes(path).value_or(uint64_t{selectedLines} * kShortLineBytes);
-  const uint64_t share = bytes / kNettingShare / process::kNettingBytesPerLine;
-  const std::size_t room = std::numeric_limits<std::size_t>::max() - largest;
-  return largest + static_cast<std::size_t>(std::min<uint64_t>(share, room));
+  const uint64_t bytes = exportBytes(path).value_or(productOrMost(selectedLines, kShortLineBytes));
+  const uint64_t lines = productOrMost(selectedLines, sizeof(types::LedgerAccountRow));
+  const uint64_t largestNetting = productOrMost(largest, process::kNettingBytesPerLine);
+  const uint64_t freed = lines > largestNetting ? lines - largestNetting : 0;
+  const uint64_t room = freed / process::kNettingBytesPerLine + bytes / kNettingShare / process::kNettingBytesPerLine;
+  return largest + static_cast<std::size_t>(std::min<uint64_t>(room, std::numeric_limits<std::size_t>::max() - largest));
 }
 
 // A unit as a person reads it: lower-cased by the unit-key rule, without
