@@ -1,6 +1,8 @@
 #include "cmd/print.h"
 
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <iterator>
 
 namespace cmd {
@@ -12,6 +14,25 @@ namespace {
 // bytes, an amount of 22, the labels), so its room never grows.
 constexpr std::size_t kPiece = std::size_t{64} << 10;
 constexpr std::size_t kSlack = 256;
+
+// The faults' descriptions lie apart, in the order of their lines: the
+// one of a fault this far ahead is asked for while a fault is written.
+constexpr std::size_t kAhead = 8;
+
+void prefetchDescriptionAhead(std::span<const process::FaultyOutlay> faults, std::size_t i) {
+#if defined(__GNUC__)
+  if (i + kAhead >= faults.size()) return;
+  const std::byte* texts = faults[i + kAhead].Row.Texts;
+  if (texts == nullptr) return;
+  __builtin_prefetch(texts);
+  // An address, not a pointer into the record: asking for bytes that are
+  // not there costs nothing.
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(texts) - 64));
+#else
+  static_cast<void>(faults);
+  static_cast<void>(i);
+#endif
+}
 
 }  // namespace
 
@@ -66,7 +87,9 @@ void WriteUnitBlock(std::string_view unit, std::span<const process::FaultyOutlay
   text("----- Faulty verifications in ");
   text(unit);
   text(" -----\n");
-  for (const process::FaultyOutlay& f : faults) {
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    prefetchDescriptionAhead(faults, i);
+    const process::FaultyOutlay& f = faults[i];
     room();
     f.Row.Verification.AppendTo(out);
     out += " - ";

@@ -70,7 +70,8 @@ std::size_t batchLines(const std::string& path, std::size_t selectedLines, std::
   const uint64_t largestNetting = productOrMost(largest, process::kNettingBytesPerLine);
   const uint64_t freed = lines > largestNetting ? lines - largestNetting : 0;
   const uint64_t room = freed / process::kNettingBytesPerLine + bytes / kNettingShare / process::kNettingBytesPerLine;
-  return largest + static_cast<std::size_t>(std::min<uint64_t>(room, std::numeric_limits<std::size_t>::max() - largest));
+  return largest +
+         static_cast<std::size_t>(std::min<uint64_t>(room, std::numeric_limits<std::size_t>::max() - largest));
 }
 
 // A unit as a person reads it: lower-cased by the unit-key rule, without
