@@ -224,7 +224,8 @@ UnitGroups GroupByUnit(const types::LedgerAccount& account, const GroupThreads& 
   }
   out.Begin[units] = at;
 
-  out.Rows.resize(rows.size());
+  if (!out.Rows.Reserve(rows.size())) throw std::bad_alloc();
+  out.Rows.Resize(rows.size());
   run([&](std::size_t s) {
     std::vector<std::size_t>& place = next[s];
     for (std::size_t i = slices[s].Begin; i < slices[s].End; ++i)

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/raw_array.h"
 #include "types/types.h"
 
 namespace process {
@@ -18,12 +19,13 @@ namespace process {
 // copies of the account's lines in account order; every unit holds at
 // least one line. The rows' texts are those of the account (Texts).
 // Keys are held end to end in one text, as an account may have as many
-// units as lines.
+// units as lines. The rows are written once, each where it goes, so
+// their array is not zeroed first; it moves, but does not copy.
 struct UnitGroups {
   std::string KeyBytes;             // the keys, ascending by bytes, end to end
   std::vector<std::size_t> KeyEnd;  // where each unit's key ends in KeyBytes
   std::vector<std::size_t> Begin;   // size() + 1 offsets into Rows
-  std::vector<types::LedgerAccountRow> Rows;
+  base::RawArray<types::LedgerAccountRow> Rows;
 
   std::size_t size() const { return KeyEnd.size(); }
   std::string_view key(std::size_t unit) const {
@@ -31,7 +33,7 @@ struct UnitGroups {
     return std::string_view(KeyBytes).substr(first, KeyEnd[unit] - first);
   }
   std::span<const types::LedgerAccountRow> rows(std::size_t unit) const {
-    return std::span<const types::LedgerAccountRow>(Rows).subspan(Begin[unit], Begin[unit + 1] - Begin[unit]);
+    return std::span<const types::LedgerAccountRow>(Rows.data() + Begin[unit], Begin[unit + 1] - Begin[unit]);
   }
 };
 
