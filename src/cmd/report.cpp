@@ -389,12 +389,25 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
     out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
   };
   std::string buffer = UnitBlockBuffer();
-  for (std::size_t i = 0; i < reported.size(); ++i) {
-    const std::string_view key = reported[i].Block->key(reported[i].Unit);
-    const std::span<const process::FaultyOutlay> faults = netted.faults(i);
-    if (observer) observer(key, std::vector<process::FaultyOutlay>(faults.begin(), faults.end()));
-    if (faults.empty()) continue;
-    WriteUnitBlock(key, faults, buffer, write);
+  const auto print = [&] {
+    for (std::size_t i = 0; i < reported.size(); ++i) {
+      const std::string_view key = reported[i].Block->key(reported[i].Unit);
+      const std::span<const process::FaultyOutlay> faults = netted.faults(i);
+      if (observer) observer(key, std::vector<process::FaultyOutlay>(faults.begin(), faults.end()));
+      if (faults.empty()) continue;
+      WriteUnitBlock(key, faults, buffer, write);
+    }
+  };
+  // The faults hold copies of their rows, so the units' rows are let go
+  // of while the report is printed, beside it when there are threads.
+  const auto release = [&blocks] {
+    for (process::UnitGroups& unitsOf : blocks) unitsOf.Rows = {};
+  };
+  if (threads > 1) {
+    base::RunBeside(release, print);
+  } else {
+    release();
+    print();
   }
   return std::nullopt;
 }
