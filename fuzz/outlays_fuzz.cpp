@@ -29,11 +29,12 @@ using types::LedgerAccount;
 using types::LedgerAccountRow;
 using types::Verification;
 
-// How an account's numbers lie: all small, so they collide and fit a
-// direct table; some a multiple of 2^24, which packs but lies far from
-// the others, so the keys are sorted and searched; or some of any value,
-// which rarely packs.
-enum class Numbers { kClose, kFar, kAny };
+// How an account's numbers lie: all small, so they collide and their
+// range is ranked; some a multiple of 41, so that the range has gaps
+// across several words of its ranks; some a multiple of 2^24, which packs
+// but lies far from the others, so the keys are sorted and searched; or
+// some of any value, which rarely packs.
+enum class Numbers { kClose, kSpread, kFar, kAny };
 
 // One-byte series only, as every export has them (a byte above 0x7f
 // included, which must sort after the letters), or others mixed in ("A1"
@@ -44,6 +45,8 @@ Verification makeVerification(FuzzedDataProvider& in, bool one_byte, Numbers num
   v.Series = kSeries[in.ConsumeIntegralInRange<std::size_t>(0, one_byte ? 3 : std::size(kSeries) - 1)];
   if (numbers == Numbers::kClose || in.ConsumeBool()) {
     v.Number = in.ConsumeIntegralInRange<int64_t>(0, 12);
+  } else if (numbers == Numbers::kSpread) {
+    v.Number = in.ConsumeIntegralInRange<int64_t>(0, 12) * 41;
   } else if (numbers == Numbers::kFar) {
     v.Number = in.ConsumeIntegralInRange<int64_t>(0, 12) << 24;
   } else {
@@ -80,7 +83,7 @@ LedgerAccount makeAccount(FuzzedDataProvider& in) {
   a.Name = in.ConsumeRandomLengthString(16);
   a.AccountNumber = in.ConsumeIntegral<int64_t>();
   const bool one_byte = in.ConsumeBool();
-  const auto numbers = static_cast<Numbers>(in.ConsumeIntegralInRange(0, 2));
+  const auto numbers = static_cast<Numbers>(in.ConsumeIntegralInRange(0, 3));
   const auto n = in.ConsumeIntegralInRange<std::size_t>(0, 48);
   for (std::size_t i = 0; i < n && in.remaining_bytes() > 0; ++i) {
     LedgerAccountRow r;

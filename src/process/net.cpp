@@ -183,7 +183,7 @@ Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, c
 
 // The lines of an account, in processing order, read into Lines, by one
 // of three numberings of the keys. Where every line's verification packs
-// as it is: a direct table from number to entry when the numbers lie
+// as it is: the ranks of the numbers among a range of them when they lie
 // close together (DenseKeys), else a sort and a search of the packed keys
 // (SparseKeys). Otherwise the keys are the text forms (TextKeys).
 // verificationOrder() gives the entries in verification order, which
@@ -353,13 +353,13 @@ bool survey(std::span<const LedgerAccountRow> rows, KeySlots& slots) {
   return true;
 }
 
-// The direct table takes at most this many slots per line (and a few for
-// a short account), so that its memory stays a small part of a line's.
-constexpr uint64_t kSlotsPerLine = 4;
+// The ranks of the slots take at most this many slots per line (and a
+// few for a short account), a bit and a half each, so that their memory
+// stays a small part of a line's.
+constexpr uint64_t kSlotsPerLine = 64;
 constexpr uint64_t kFewSlots = 64;
-// Below this many lines, laying out a direct table costs more than a
-// sort of the few keys and a search among them: a report nets many small
-// units.
+// Below this many lines, ranking the slots costs more than a sort of the
+// few keys and a search among them: a report nets many small units.
 constexpr std::size_t kFewLines = 16;
 
 // Lays out `slots` for the lines of `rows` if their numbers lie close
@@ -369,14 +369,15 @@ bool layOutDense(std::span<const LedgerAccountRow> rows, KeySlots& slots) {
   const uint64_t limit = lines > (std::numeric_limits<uint64_t>::max() - kFewSlots) / kSlotsPerLine
                              ? std::numeric_limits<uint64_t>::max()
                              : lines * kSlotsPerLine + kFewSlots;
-  return slots.layOut(std::min<uint64_t>(limit, std::numeric_limits<std::size_t>::max() / sizeof(uint32_t)));
+  return slots.layOut(std::min<uint64_t>(limit, std::numeric_limits<std::size_t>::max() - 64));
 }
 
 // Every line's verification packs as it is, and their numbers lie close
 // together: entries are numbered by slot (KeySlots), in ascending order,
-// which is verification order, and a table by slot gives a key's entry.
-// The lines of each entry are counted first, so each line's place in
-// processing order follows from the counts (a counting sort).
+// which is verification order, and the ranks of the slots that lines
+// have (SlotRanks) give a key's entry. The lines of each entry are
+// counted first, so each line's place in processing order follows from
+// the counts (a counting sort).
 class DenseKeys {
  public:
   // The tables by slot and by entry last only while the lines are read:
@@ -384,35 +385,27 @@ class DenseKeys {
   DenseKeys(std::span<const LedgerAccountRow> rows, const KeySlots& slots) {
     index32(rows.size());  // the counts below fit
     const auto slotOf = [&slots](const Verification& v) { return slots.slot(Pack(v)); };
-    // By slot, the lines of its key, then the key's entry (kNone: no line
-    // has the key).
-    ScratchVector<uint32_t> entryOf(slots.size(), 0);
-    for (const LedgerAccountRow& row : rows) ++entryOf[slotOf(row.Verification)];
-    // By entry, how many lines of lower keys there are, then, as lines
-    // are placed, how many lines of lower keys or of this key are placed.
-    ScratchVector<uint32_t> placed;
-    placed.reserve(rows.size());
+    SlotRanks entryOf(slots.size());
+    for (const LedgerAccountRow& row : rows) entryOf.set(slotOf(row.Verification));
+    entryOf.rank();
+    entries_ = entryOf.count();
+    // By entry, its lines, then how many lines of lower keys there are,
+    // then, as lines are placed, how many lines of lower keys or of this
+    // key are placed.
+    ScratchVector<uint32_t> placed(entries_, 0);
+    for (const LedgerAccountRow& row : rows) ++placed[entryOf.of(slotOf(row.Verification))];
     uint32_t lower = 0;
-    for (uint32_t& slot : entryOf) {
-      if (slot == 0) {
-        slot = kNone;
-        continue;
-      }
-      const uint32_t count = std::exchange(slot, static_cast<uint32_t>(placed.size()));
-      placed.push_back(lower);
-      lower += count;  // at most the lines
-    }
-    entries_ = placed.size();
+    for (uint32_t& count : placed) lower += std::exchange(count, lower);  // at most the lines
     gather(
         rows, lines_,
         [&](std::size_t i) {
-          const uint32_t e = entryOf[slotOf(rows[i].Verification)];
+          const uint32_t e = entryOf.of(slotOf(rows[i].Verification));
           return Place{e, static_cast<uint32_t>(rows.size() - 1 - placed[e]++)};
         },
         [&](const Verification& ref) {
           return entryOfPacked(ref, [&](uint64_t key) {
             const std::size_t slot = slots.slot(key);
-            return slot == KeySlots::kNoSlot ? kNone : entryOf[slot];
+            return slot == KeySlots::kNoSlot ? kNone : entryOf.of(slot);
           });
         });
   }

@@ -1,6 +1,7 @@
 #include "process/verification_key.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <utility>
 
@@ -95,6 +96,18 @@ bool KeySlots::layOut(uint64_t limit) {
   }
   size_ = static_cast<std::size_t>(slots);
   return true;
+}
+
+SlotRanks::SlotRanks(std::size_t slots) : bits_(slots / 64 + 1, 0) {}
+
+void SlotRanks::rank() {
+  before_.resize(bits_.size());
+  uint64_t count = 0;
+  for (std::size_t w = 0; w < bits_.size(); ++w) {
+    before_[w] = static_cast<uint32_t>(count);  // the slots set fit 32 bits
+    count += static_cast<uint64_t>(std::popcount(bits_[w]));
+  }
+  count_ = static_cast<std::size_t>(count);
 }
 
 types::Verification Unpack(uint64_t key) {

@@ -10,9 +10,11 @@
 #define TALLYFOX_PROCESS_VERIFICATION_KEY_H_
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -143,6 +145,36 @@ class KeySlots {
 
   std::array<Range, 256> ranges_{};  // by series byte
   std::size_t size_ = 0;
+};
+
+// Which slots (KeySlots) hold the key of a line, a bit each, and the
+// number of each such slot among them in slot order, its rank: a number
+// by slot in a bit and a half a slot, where a table of numbers takes 32
+// bits. The slots are set first, then ranked once.
+class SlotRanks {
+ public:
+  static constexpr uint32_t kNoRank = std::numeric_limits<uint32_t>::max();
+
+  // Slots 0 .. slots-1, none set; at most 2^32 - 1 of them are set.
+  explicit SlotRanks(std::size_t slots);
+
+  void set(std::size_t slot) { bits_[slot >> 6] |= uint64_t{1} << (slot & 63); }
+  // Numbers the slots set, in slot order. Call once, after every set().
+  void rank();
+  // How many slots are set.
+  std::size_t count() const { return count_; }
+  // The rank of `slot`, or kNoRank when it is not set.
+  uint32_t of(std::size_t slot) const {
+    const uint64_t word = bits_[slot >> 6];
+    const uint64_t bit = uint64_t{1} << (slot & 63);
+    if ((word & bit) == 0) return kNoRank;
+    return before_[slot >> 6] + static_cast<uint32_t>(std::popcount(word & (bit - 1)));
+  }
+
+ private:
+  ScratchVector<uint64_t> bits_;    // by slot, 64 a word
+  ScratchVector<uint32_t> before_;  // by word, the slots set in the words before it
+  std::size_t count_ = 0;
 };
 
 // The verification of one-byte series whose packed key `key` is.

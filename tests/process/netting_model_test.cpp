@@ -121,14 +121,15 @@ class Generator {
     if (chance(5)) series.push_back("\xc3\x85");  // bytes above 0x7f sort after ASCII
     if (chance(5)) series.push_back("\xc5");
     const int64_t top = sharedKeys ? 15 : std::vector<int64_t>{3, 6, 15}[below(3)];
-    // How the numbers lie: close together (a direct table by number
-    // serves), far apart (the keys are sorted and searched), or growing
-    // through the account as an export's do, close or far apart, now and
-    // then one out of turn.
+    // How the numbers lie: close together (their range is ranked), far
+    // apart (the keys are sorted and searched), or growing through the
+    // account as an export's do, by one, by up to 40 (a ranked range with
+    // gaps, as a unit's numbers are among its account's), or far apart,
+    // now and then one out of turn.
     const uint64_t layout = below(4);
     constexpr uint64_t kClose = 0;
     constexpr uint64_t kFar = 1;
-    const int64_t step = chance(50) ? 1 : int64_t{1} << 24;
+    const int64_t step = chance(50) ? 1 : chance(50) ? 40 : int64_t{1} << 24;
 
     // Most faults show in a handful of lines; longer accounts come less
     // often, which keeps many seeds quick.
