@@ -33,17 +33,18 @@ namespace {
 
 // A row's record in AccountTexts: its references, then the description's
 // and the project's bytes, padded to 8 bytes, then a header, where the
-// row points. The header holds the three sizes in 32 bits each; when one
-// does not fit, `Wide` is set and the sizes follow it in 64 bits. Records
-// start on 8-byte boundaries, so the references are aligned; the header
-// last lets a record be finished behind references that were already
-// written (AccountTexts::AddTaking).
+// row points. The header holds the description's size in 32 bits and the
+// project's and the references' in 16 bits each, eight bytes in all; when
+// one does not fit, both 16-bit sizes are kWide and the three sizes
+// follow in 64 bits. Records start on 8-byte boundaries, so the
+// references are aligned; the header last lets a record be finished
+// behind references that were already written (AccountTexts::AddTaking).
 struct Header {
   uint32_t Description;
-  uint32_t Project;
-  uint32_t Links;
-  uint32_t Wide;
+  uint16_t Project;
+  uint16_t Links;
 };
+constexpr uint16_t kWide = UINT16_MAX;
 struct WideSizes {
   uint64_t Description;
   uint64_t Project;
@@ -66,7 +67,7 @@ Record recordAt(const std::byte* at) {
   if (at == nullptr) return r;
   Header h;
   std::memcpy(&h, at, sizeof h);
-  if (h.Wide != 0) {
+  if (h.Project == kWide && h.Links == kWide) {
     WideSizes w;
     std::memcpy(&w, at + sizeof h, sizeof w);
     r.Description = static_cast<std::size_t>(w.Description);
@@ -159,9 +160,10 @@ struct Layout {
 };
 
 Layout layoutOf(std::size_t description, std::size_t project, std::size_t links) {
-  constexpr uint64_t kNarrow = UINT32_MAX;
   Layout l;
-  l.Wide = description > kNarrow || project > kNarrow || links > kNarrow;
+  // A project or a reference count of kWide is told as wide, so that a
+  // narrow header never reads as a wide one.
+  l.Wide = description > UINT32_MAX || project >= kWide || links >= kWide;
   std::size_t links_bytes;
   if (__builtin_mul_overflow(links, sizeof(types::Verification), &links_bytes)) throw std::bad_alloc();
   l.Body = roundUp(sum(links_bytes, sum(description, project)));
@@ -181,13 +183,14 @@ const std::byte* finish(char* at, const Layout& l, std::string_view description,
   char* const head = at + l.Body;
   Header h{};
   if (l.Wide) {
-    h.Wide = 1;
+    h.Project = kWide;
+    h.Links = kWide;
     const WideSizes w{description.size(), project.size(), links};
     std::memcpy(head + sizeof h, &w, sizeof w);
   } else {
     h.Description = static_cast<uint32_t>(description.size());
-    h.Project = static_cast<uint32_t>(project.size());
-    h.Links = static_cast<uint32_t>(links);
+    h.Project = static_cast<uint16_t>(project.size());
+    h.Links = static_cast<uint16_t>(links);
   }
   std::memcpy(head, &h, sizeof h);
   return reinterpret_cast<const std::byte*>(head);

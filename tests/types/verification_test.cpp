@@ -46,11 +46,16 @@ TEST(LedgerAccountRow, AbsentUnitDiffersFromEmpty) {
 }
 
 // A row's texts come back as they were added, whichever of them are empty,
-// a text of any bytes (NUL, a whole block's worth) included; units are
-// held once per text.
+// a text of any bytes (NUL, a whole block's worth) included, and on both
+// sides of the sizes that a record's short header holds; units are held
+// once per text.
 TEST(LedgerAccount, RowsKeepTheirTexts) {
   const std::string big(std::size_t{1} << 20, '\0');
   const std::vector<types::Verification> links = {{"A", 1}, {"b", -2}, {"", 0}};
+  const std::string shortEdge(UINT16_MAX - 1, 'p');
+  const std::string pastShort(UINT16_MAX, 'p');
+  const std::vector<types::Verification> linksEdge(UINT16_MAX - 1, types::Verification{"A", 7});
+  const std::vector<types::Verification> linksPast(UINT16_MAX, types::Verification{"B", 8});
   struct Case {
     std::string_view Description, Project;
     types::OptionalText Unit;
@@ -63,6 +68,10 @@ TEST(LedgerAccount, RowsKeepTheirTexts) {
       {big, "P", "lager", links},
       {"x", big, std::nullopt, {}},
       {std::string_view("a\0b", 3), "", "Lager", {}},
+      {"d", shortEdge, "Lager", linksEdge},
+      {"d", pastShort, "Lager", {}},
+      {"", "P", std::nullopt, linksPast},
+      {big, pastShort, "Lager", linksPast},
   };
   types::LedgerAccount acc;
   for (const Case& c : cases) acc.AddRow({}, c.Description, c.Project, c.Unit, c.Links);
