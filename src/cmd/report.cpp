@@ -311,13 +311,23 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   const unsigned threads = selected_lines >= parallelism.MinParallelLines ? parallelism.Threads : 1;
 
   // Units come in ascending byte order of their key. The accounts are not
-  // looked at again, so their lines are let go of once grouped.
+  // looked at again, so their lines are let go of once grouped. A block
+  // too short to share among the threads is grouped on one, beside the
+  // other short ones; a long one on all of them.
   std::vector<process::UnitGroups> blocks(selected.size());
-  const process::GroupThreads grouping{threads, parallelism.MinSliceLines};
-  for (std::size_t b = 0; b < selected.size(); ++b) {
-    blocks[b] = process::GroupByUnit(*selected[b], grouping);
+  const auto group = [&](std::size_t b, unsigned on) {
+    blocks[b] = process::GroupByUnit(*selected[b], {on, parallelism.MinSliceLines});
     std::vector<types::LedgerAccountRow>().swap(selected[b]->Rows);
+  };
+  std::vector<std::size_t> shortBlocks;
+  for (std::size_t b = 0; b < selected.size(); ++b) {
+    if (selected[b]->Rows.size() < parallelism.MinParallelLines) {
+      shortBlocks.push_back(b);
+    } else {
+      group(b, threads);
+    }
   }
+  base::RunTasks(shortBlocks.size(), threads, [&](std::size_t i) { group(shortBlocks[i], 1); });
   if (blocks.empty()) {
     logging::Warn("account not in export", {{"account", account_text}});
   } else {
