@@ -35,6 +35,15 @@ class Pool {
     return *pool;
   }
 
+  // Starts workers until there are `count`, and none after that: copies
+  // of a group that find no idle worker are dropped, as when a thread
+  // cannot be started.
+  void fix(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    while (workers_ < count && startWorker()) ++starting_;
+    most_ = workers_;
+  }
+
   // Copies of `body` on up to `count` workers, from now until the group is
   // joined.
   class Group {
@@ -72,7 +81,7 @@ class Pool {
     // run are dropped when the group is joined.
     std::size_t waiting = 0;
     for (const Group* g : queue_) waiting += g->queued_;
-    while (idle_ + starting_ < waiting && startWorker()) ++starting_;
+    while (idle_ + starting_ < waiting && workers_ < most_ && startWorker()) ++starting_;
     // Every copy left in the queue has a worker that takes it soon.
     const std::size_t missing = waiting - std::min(waiting, idle_ + starting_);
     group.queued_ -= static_cast<unsigned>(std::min<std::size_t>(missing, group.queued_));
@@ -104,6 +113,7 @@ class Pool {
                          pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
                          pthread_create(&thread, &attr, &Pool::serveThread, this) == 0;
     pthread_attr_destroy(&attr);
+    if (started) ++workers_;
     return started;
   }
   static void* serveThread(void* pool) {
@@ -134,6 +144,8 @@ class Pool {
   std::deque<Group*> queue_;  // groups with copies not yet taken
   std::size_t idle_ = 0;      // workers waiting for a copy
   std::size_t starting_ = 0;  // workers started that have not yet waited
+  std::size_t workers_ = 0;   // workers started
+  std::size_t most_ = SIZE_MAX;  // workers that may be started
 };
 
 // The failure of the lowest-numbered task seen so far. Tasks past it are
@@ -191,6 +203,8 @@ unsigned ProcessorCount() {
   return hw > 0 ? hw : 1u;
 #endif
 }
+
+void FixThreads(unsigned threads) { Pool::Get().fix(threads > 1 ? threads - 1 : 0); }
 
 void RunTasks(std::size_t n, unsigned threads, const std::function<void(std::size_t)>& task) {
   if (threads <= 1 || n <= 1) {

@@ -19,6 +19,14 @@ inline constexpr unsigned kMaxThreads = 1024;
 // The processors this process may run on (its affinity mask), at least 1.
 unsigned ProcessorCount();
 
+// Starts the worker threads that runs on up to `threads` threads need, and
+// no more from then on: whatever runs later shares them. Their stacks are
+// then taken at one known point, before the work takes its memory, so a
+// process under a memory limit succeeds or fails alike on every run
+// rather than as its threads happen to start. A thread that cannot be
+// started is not tried again; the others do its share.
+void FixThreads(unsigned threads);
+
 // Runs task(0) .. task(n-1), each exactly once unless one fails, on up to
 // `threads` threads counting the calling one, and returns when all have
 // ended. Tasks are handed out in index order. If tasks throw, no further

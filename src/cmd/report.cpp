@@ -242,6 +242,9 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
 
 base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std::string>& units, int64_t account,
                                  std::ostream& out, const Parallelism& parallelism, const UnitObserver& observer) {
+  // The threads are started before anything else takes memory, so that a
+  // run under a memory limit ends the same way every time.
+  base::FixThreads(parallelism.Threads);
   // Only the selected account's lines are built; the other blocks are still
   // checked, so the load's diagnostics and errors are those of a full load.
   vismaparse::LoadOptions options;
