@@ -141,10 +141,10 @@ class Pool {
 
   std::mutex mutex_;
   std::condition_variable work_;
-  std::deque<Group*> queue_;  // groups with copies not yet taken
-  std::size_t idle_ = 0;      // workers waiting for a copy
-  std::size_t starting_ = 0;  // workers started that have not yet waited
-  std::size_t workers_ = 0;   // workers started
+  std::deque<Group*> queue_;     // groups with copies not yet taken
+  std::size_t idle_ = 0;         // workers waiting for a copy
+  std::size_t starting_ = 0;     // workers started that have not yet waited
+  std::size_t workers_ = 0;      // workers started
   std::size_t most_ = SIZE_MAX;  // workers that may be started
 };
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -136,6 +137,48 @@ TEST(RunTasks, RethrowsTheLowestFailingTasksException) {
 
 // main() runs on the calling thread while side() runs beside it: main()
 // can finish only once side() has started.
+// Once the threads are fixed, runs that ask for more, one inside another
+// too, still run every task once, on the fixed workers and the callers
+// alone. (Each test runs in a process of its own, so this one's pool is
+// its own.)
+TEST(FixThreads, LaterRunsShareTheFixedWorkers) {
+  base::FixThreads(3);  // two workers
+  std::mutex m;
+  std::set<std::thread::id> seen;
+  const auto note = [&] {
+    std::lock_guard lock(m);
+    seen.insert(std::this_thread::get_id());
+  };
+  const std::thread::id caller = std::this_thread::get_id();
+  std::thread::id side_thread;
+  std::vector<std::atomic<int>> outer(200);
+  std::vector<std::atomic<int>> inner(200);
+  std::vector<int> consumed;
+  base::RunBeside(
+      [&] {
+        side_thread = std::this_thread::get_id();
+        base::RunTasks(outer.size(), 8, [&](std::size_t i) {
+          note();
+          outer[i].fetch_add(1);
+        });
+      },
+      [&] {
+        base::RunTasksInOrder(
+            inner.size(), 8,
+            [&](std::size_t i) {
+              note();
+              inner[i].fetch_add(1);
+            },
+            [&](std::size_t i) { consumed.push_back(static_cast<int>(i)); });
+      });
+  for (std::size_t i = 0; i < outer.size(); ++i) EXPECT_EQ(outer[i].load(), 1) << "outer task " << i;
+  for (std::size_t i = 0; i < inner.size(); ++i) EXPECT_EQ(inner[i].load(), 1) << "inner task " << i;
+  ASSERT_EQ(consumed.size(), inner.size());
+  for (std::size_t i = 0; i < consumed.size(); ++i) EXPECT_EQ(consumed[i], static_cast<int>(i));
+  seen.erase(caller);
+  EXPECT_LE(seen.size(), 2u) << "threads started past the fixed ones";
+}
+
 TEST(RunBeside, RunsMainOnTheCallingThreadWhileSideRuns) {
   std::mutex m;
   std::condition_variable cv;
