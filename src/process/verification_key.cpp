@@ -1,7 +1,6 @@
 #include "process/verification_key.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <utility>
 
@@ -105,7 +104,7 @@ void SlotRanks::rank() {
   uint64_t count = 0;
   for (std::size_t w = 0; w < bits_.size(); ++w) {
     before_[w] = static_cast<uint32_t>(count);  // the slots set fit 32 bits
-    count += static_cast<uint64_t>(std::popcount(bits_[w]));
+    count += countBits(bits_[w]);
   }
   count_ = static_cast<std::size_t>(count);
 }

@@ -10,7 +10,6 @@
 #define TALLYFOX_PROCESS_VERIFICATION_KEY_H_
 
 #include <array>
-#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -168,10 +167,19 @@ class SlotRanks {
     const uint64_t word = bits_[slot >> 6];
     const uint64_t bit = uint64_t{1} << (slot & 63);
     if ((word & bit) == 0) return kNoRank;
-    return before_[slot >> 6] + static_cast<uint32_t>(std::popcount(word & (bit - 1)));
+    return before_[slot >> 6] + countBits(word & (bit - 1));
   }
 
  private:
+  // The bits set in `x`, counted in its own bytes and then summed: where
+  // the processor has no instruction for it, std::popcount is a call.
+  static uint32_t countBits(uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<uint32_t>((x * 0x0101010101010101u) >> 56);
+  }
+
   ScratchVector<uint64_t> bits_;    // by slot, 64 a word
   ScratchVector<uint32_t> before_;  // by word, the slots set in the words before it
   std::size_t count_ = 0;
