@@ -431,16 +431,23 @@ class SlicedRead {
 
   // The cell-count error, if the read ended on one; the sheet holds the
   // lines otherwise.
-  std::optional<WrongCellCount> run() {
+  // With `beside`, that runs on the calling thread while workers take the
+  // guesses, and the calling thread joins them once it is done.
+  std::optional<WrongCellCount> run(const std::function<void()>& beside = {}) {
     const std::size_t m = slices_.size();
     const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads_, m));
     // The guesses, each stitched by the thread that finds it next in file
     // order, so that no thread waits to stitch.
     InOrder guesses(m);
-    base::RunTasks(m, workers, [&](std::size_t k) {
+    const auto guessTask = [&](std::size_t k) {
       guess(k);
       guesses.done(k, [this](std::size_t i) { stitch(i, true); });
-    });
+    };
+    if (beside) {
+      base::RunTasksBeside(beside, m, workers, guessTask);
+    } else {
+      base::RunTasks(m, workers, guessTask);
+    }
     if (wrong_ || resume_ >= m) return wrong_;
     // A wrong guess: the true states from there on, then the scans from
     // them, stitched in file order as the guesses were.
@@ -719,7 +726,7 @@ base::Result<Sheet> readSheet(Bytes bytes, unsigned threads, std::size_t min_sli
 }
 
 WindowRead readWindow(Bytes bytes, std::size_t columns, bool last, unsigned threads, std::size_t min_slice,
-                      const FillBytes& fill, ReadRoom* room) {
+                      const FillBytes& fill, ReadRoom* room, const std::function<void()>& beside) {
   WindowRead out;
   // The end of a text is looked at before the read (emptySheet), so only
   // bytes that go on may come in during it.
@@ -731,17 +738,26 @@ WindowRead readWindow(Bytes bytes, std::size_t columns, bool last, unsigned thre
   const std::vector<base::Slice> slices = readSlices(sheet.TextSize, threads, min_slice);
   if (slices.size() > 1) {
     SlicedRead read(sheet, threads, slices, !last, fill_in_read, room);
-    out.Wrong = read.run();
+    out.Wrong = read.run(beside);
     out.Next = read.next();
     if (room) read.giveBack(*room);
   } else {
-    std::size_t filled = 0;
-    const SliceScan scan =
-        scanFilling(fill_in_read, filled, sheet.Bytes.data(), sheet.TextSize, {}, columns, sheet, !last);
-    fillTo(fill_in_read, filled, sheet.TextSize);
-    if (scan.WrongCount) out.Wrong = WrongCellCount{*scan.WrongCount, scan.WrongCells, scan.Columns};
-    sheet.Columns = scan.Columns;
-    out.Next = scan.Next;
+    // One slice, on one thread: beside the caller's work when there is
+    // some.
+    const auto scanAll = [&] {
+      std::size_t filled = 0;
+      const SliceScan scan =
+          scanFilling(fill_in_read, filled, sheet.Bytes.data(), sheet.TextSize, {}, columns, sheet, !last);
+      fillTo(fill_in_read, filled, sheet.TextSize);
+      if (scan.WrongCount) out.Wrong = WrongCellCount{*scan.WrongCount, scan.WrongCells, scan.Columns};
+      sheet.Columns = scan.Columns;
+      out.Next = scan.Next;
+    };
+    if (beside) {
+      base::RunBeside(scanAll, beside);
+    } else {
+      scanAll();
+    }
   }
   return out;
 }

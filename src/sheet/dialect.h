@@ -178,9 +178,12 @@ using FillBytes = std::function<void(std::size_t begin, std::size_t end)>;
 // still in that thread's cache; all of them are in place when this
 // returns.
 //
-// With `room`, the read's indexes take their memory from there.
+// With `room`, the read's indexes take their memory from there. With
+// `beside`, that runs on the calling thread while other threads read
+// (up to `threads` of them; one, when the read is not sliced), and the
+// calling thread then joins the read.
 WindowRead readWindow(Bytes bytes, std::size_t columns, bool last, unsigned threads, std::size_t min_slice,
-                      const FillBytes& fill = {}, ReadRoom* room = nullptr);
+                      const FillBytes& fill = {}, ReadRoom* room = nullptr, const std::function<void()>& beside = {});
 
 // How the slices of a sliced read were scanned: on the first guess (kept
 // when it proved right), from the true state found by the quote automaton,

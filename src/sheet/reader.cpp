@@ -164,8 +164,17 @@ struct WindowStep {
 
 // Reads the window of `window` bytes in `buf`, whose first `filled` bytes
 // the window before left; its physical lines count from `first_line`.
+// With `beside`, that runs on the calling thread meanwhile.
 WindowStep readStep(Filler& filler, Buffer& buf, std::size_t filled, std::size_t window, std::size_t columns,
-                    uint64_t first_line, const ReadSettings& settings, ReadRoom& room) {
+                    uint64_t first_line, const ReadSettings& settings, ReadRoom& room,
+                    const std::function<void()>& beside = {}) {
+  if (beside && !filler.fillsInRead(window - filled)) {
+    // The bytes come before the read can start (a pipe, or the file's
+    // last window): all of it runs beside.
+    WindowStep step;
+    base::RunBeside([&] { step = readStep(filler, buf, filled, window, columns, first_line, settings, room); }, beside);
+    return step;
+  }
   WindowStep step;
   char* const bytes = buf.data();
   if (filler.fillsInRead(window - filled)) {
@@ -175,7 +184,7 @@ WindowStep readStep(Filler& filler, Buffer& buf, std::size_t filled, std::size_t
     step.Read = readWindow(
         Bytes::Borrowed(bytes, window), columns, false, settings.Threads, settings.MinSlice,
         [&filler, bytes, base](std::size_t begin, std::size_t end) { filler.fillRange(bytes, base, begin, end); },
-        &room);
+        &room, beside);
     bool whole = false;
     if (auto err = filler.filledInRead(base, window, whole, filled)) {
       step.End = ReadEnd{std::nullopt, std::move(err)};
@@ -260,17 +269,17 @@ ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, cons
     const std::size_t columns = read.Lines.Columns;
     bool go = true;
     WindowStep following;
-    const auto readNext = [&] {
+    const auto readNext = [&](const std::function<void()>& beside) {
       if (!next.Reserve(window)) throw std::bad_alloc();
       std::memmove(next.data(), here.data() + keep, left);
-      following = readStep(filler, next, left, window, columns, next_line, ahead, room);
+      following = readStep(filler, next, left, window, columns, next_line, ahead, room, beside);
     };
     if (overlap) {
-      base::RunBeside(readNext, [&] { go = sink(w); });
+      readNext([&] { go = sink(w); });
     } else {
       go = sink(w);
       room.giveBack(std::move(step.Read.Lines));
-      if (go) readNext();
+      if (go) readNext({});
     }
     if (!go) return {};
     // The window's index serves the one after next (or, on one thread,
