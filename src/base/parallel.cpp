@@ -206,11 +206,13 @@ unsigned ProcessorCount() {
 
 void FixThreads(unsigned threads) { Pool::Get().fix(threads > 1 ? threads - 1 : 0); }
 
-void RunTasks(std::size_t n, unsigned threads, const std::function<void(std::size_t)>& task) {
-  if (threads <= 1 || n <= 1) {
-    for (std::size_t i = 0; i < n; ++i) task(i);
-    return;
-  }
+namespace {
+
+// Runs `main` on the calling thread while up to `helpers` workers take
+// tasks, then takes tasks on the calling thread too; rethrows main's
+// exception first, then that of the lowest-numbered failing task.
+void runWithHelpers(const std::function<void()>& main, std::size_t n, unsigned helpers,
+                    const std::function<void(std::size_t)>& task) {
   std::atomic<std::size_t> next{0};
   FirstFailure failure(n);
   auto work = [&] {
@@ -224,12 +226,36 @@ void RunTasks(std::size_t n, unsigned threads, const std::function<void(std::siz
       }
     }
   };
+  std::exception_ptr main_error;
   {
     const std::function<void()> body = work;
-    Pool::Group helpers(Pool::Get(), static_cast<unsigned>(std::min<std::size_t>(threads, n)) - 1, body);
+    Pool::Group group(Pool::Get(), helpers, body);
+    if (main) {
+      try {
+        main();
+      } catch (...) {
+        main_error = std::current_exception();
+      }
+    }
     work();
   }  // joins the helpers
+  if (main_error) std::rethrow_exception(main_error);
   failure.RethrowIfAny();
+}
+
+}  // namespace
+
+void RunTasks(std::size_t n, unsigned threads, const std::function<void(std::size_t)>& task) {
+  if (threads <= 1 || n <= 1) {
+    for (std::size_t i = 0; i < n; ++i) task(i);
+    return;
+  }
+  runWithHelpers({}, n, static_cast<unsigned>(std::min<std::size_t>(threads, n)) - 1, task);
+}
+
+void RunTasksBeside(const std::function<void()>& main, std::size_t n, unsigned workers,
+                    const std::function<void(std::size_t)>& task) {
+  runWithHelpers(main, n, static_cast<unsigned>(std::min<std::size_t>(workers, n)), task);
 }
 
 void RunTasksInOrder(std::size_t n, unsigned threads, const std::function<void(std::size_t)>& task,

@@ -53,6 +53,16 @@ void RunTasksInOrder(std::size_t n, unsigned threads, const std::function<void(s
 // rethrown before that of side(), as the one-thread run would throw it.
 void RunBeside(const std::function<void()>& side, const std::function<void()>& main);
 
+// Runs main() on the calling thread while task(0) .. task(n-1) run on up
+// to `workers` worker threads; once main() is done, the calling thread
+// takes tasks too. Returns when main() and every task have ended. Tasks
+// are handed out in index order and fail as in RunTasks; main()'s
+// exception is rethrown before theirs. With no worker (0, or none could
+// be started) main() runs first and then the tasks, on the calling
+// thread.
+void RunTasksBeside(const std::function<void()>& main, std::size_t n, unsigned workers,
+                    const std::function<void(std::size_t)>& task);
+
 // A half-open range [begin, end).
 struct Slice {
   std::size_t Begin = 0;

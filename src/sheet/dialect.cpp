@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -146,6 +145,12 @@ void readQuotedLine(const Sheet& sheet, std::size_t begin, std::size_t bound, st
   walkQuotedLine(scans, sheet.Bytes.data(), begin, q.Next, out);
 }
 
+// Empties `index`, keeping its memory.
+void clearIndex(LineIndex& index) {
+  index.Lines.Resize(0);
+  index.Segments.clear();
+}
+
 }  // namespace
 
 void LineIndex::append(const LineIndex& tail) {
@@ -279,6 +284,41 @@ base::Error wrongCountError(uint64_t line) {
   return base::Error{"record on line " + std::to_string(line) + ": wrong number of fields"};
 }
 
+// The bytes put in place at a time before they are scanned: small enough
+// that they are still in the thread's cache when the scan reads them.
+constexpr std::size_t kFillPiece = std::size_t{256} << 10;
+
+// Puts bytes [filled, to) in place with `fill` (when set) and moves
+// `filled` there.
+void fillTo(const FillBytes& fill, std::size_t& filled, std::size_t to) {
+  if (filled >= to) return;
+  if (fill) fill(filled, to);
+  filled = to;
+}
+
+// scanSlice(b, n, from, n, columns, index, open_end), the bytes from
+// `filled` on put in place by `fill` piece by piece, each just before it
+// is scanned. Each piece's scan stops at the line that runs past it and
+// the next one starts there, so the lines are those of one scan; a line
+// longer than a piece doubles the piece, so that it is scanned again only
+// a bounded number of times. The bytes past the scan's end may be left
+// unfilled.
+SliceScan scanFilling(const FillBytes& fill, std::size_t& filled, const char* b, std::size_t n, ScanPoint from,
+                      std::size_t columns, LineIndex& index, bool open_end) {
+  if (!fill) return scanSlice(b, n, from, n, columns, index, open_end);
+  std::size_t piece = kFillPiece;
+  for (;;) {
+    const std::size_t end = n - from.At > piece ? from.At + piece : n;
+    fillTo(fill, filled, end);
+    if (end == n) return scanSlice(b, n, from, n, columns, index, open_end);
+    const SliceScan s = scanSlice(b, end, from, end, columns, index, true);
+    if (s.WrongCount) return s;
+    columns = s.Columns;
+    if (s.Next.At == from.At) piece *= 2;
+    from = s.Next;
+  }
+}
+
 // What a worker found in one slice [begin, end) of the bytes: the lines of
 // a scan from `Start`, taken to be the first line start in the slice.
 struct SliceLines {
@@ -290,6 +330,36 @@ struct SliceLines {
   // them is read by the stitch.
   bool ToSliceEnd = false;
   bool FromState = false;  // scanned from the slice's true state
+};
+
+// Runs a step on tasks 0, 1, ... in order, each once it and every task
+// before it are done, on whichever thread finishes the task that completes
+// such a run; the steps never overlap. A step that throws ends the steps:
+// those after it never run, and the exception goes to the task that ran it.
+class InOrder {
+ public:
+  explicit InOrder(std::size_t n) : done_(n, 0) {}
+
+  template <class Step>
+  void done(std::size_t k, const Step& step) {
+    std::lock_guard lock(mutex_);
+    done_[k] = 1;
+    while (!failed_ && next_ < done_.size() && done_[next_] != 0) {
+      try {
+        step(next_);
+      } catch (...) {
+        failed_ = true;
+        throw;
+      }
+      ++next_;
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<char> done_;  // guarded by mutex_
+  std::size_t next_ = 0;    // the first task not stepped
+  bool failed_ = false;
 };
 
 // The read on several threads.
@@ -334,7 +404,7 @@ struct SliceLines {
 class SlicedRead {
  public:
   SlicedRead(Sheet& sheet, unsigned threads, const std::vector<base::Slice>& slices, bool open_end,
-             const FillBytes& fill = {})
+             const FillBytes& fill = {}, ReadRoom* room = nullptr)
       : sheet_(sheet),
         b_(sheet.Bytes.data()),
         n_(sheet.TextSize),
@@ -349,6 +419,10 @@ class SlicedRead {
     // of its own, tens of megabytes of address space each. Only lines
     // shorter than 32 bytes on average grow it from a worker.
     for (std::size_t k = 0; k < slices_.size(); ++k) {
+      if (room && k < room->Slices.size()) {
+        lines_[k].Index = std::move(room->Slices[k]);
+        clearIndex(lines_[k].Index);
+      }
       const std::size_t length = slices_[k].End - slices_[k].Begin;
       if (!lines_[k].Index.Lines.Reserve(length / 32 + 1)) throw std::bad_alloc();
       lines_[k].Index.Segments.reserve(((slices_[k].End + length) >> LineIndex::kSegmentBits) + 1);
@@ -357,41 +431,40 @@ class SlicedRead {
 
   // The cell-count error, if the read ended on one; the sheet holds the
   // lines otherwise.
-  std::optional<WrongCellCount> run() {
-    // One run of tasks for both tries, so that threads start once: tasks
-    // [0, m) are the guesses, tasks [m, 2m) the scans from true states,
-    // which wait until the stitch of the guesses has found the states
-    // (or that none are wanted). They wait on no task of their own kind,
-    // and the guesses, handed out before them, wait on nothing, so the
-    // stitch always gets there.
+  // With `beside`, that runs on the calling thread while workers take the
+  // guesses, and the calling thread joins them once it is done.
+  std::optional<WrongCellCount> run(const std::function<void()>& beside = {}) {
     const std::size_t m = slices_.size();
-    auto task = [this, m](std::size_t i) {
-      try {
-        if (i < m) {
-          guess(i);
-        } else if (statesFound()) {
-          scanFromState(i - m);
-        }
-      } catch (...) {
-        release();
-        throw;
-      }
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads_, m));
+    // The guesses, each stitched by the thread that finds it next in file
+    // order, so that no thread waits to stitch.
+    InOrder guesses(m);
+    const auto guessTask = [&](std::size_t k) {
+      guess(k);
+      guesses.done(k, [this](std::size_t i) { stitch(i, true); });
     };
-    auto consume = [this, m](std::size_t i) {
-      try {
-        if (i < m) {
-          stitch(i, true);
-          if (i + 1 == m) findStates();
-        } else if (i - m >= resume_) {
-          stitch(i - m, false);
-        }
-      } catch (...) {
-        release();
-        throw;
-      }
-    };
-    base::RunTasksInOrder(2 * m, static_cast<unsigned>(std::min<std::size_t>(threads_, m)), task, consume);
+    if (beside) {
+      base::RunTasksBeside(beside, m, workers, guessTask);
+    } else {
+      base::RunTasks(m, workers, guessTask);
+    }
+    if (wrong_ || resume_ >= m) return wrong_;
+    // A wrong guess: the true states from there on, then the scans from
+    // them, stitched in file order as the guesses were.
+    findStates();
+    InOrder scans(m - resume_);
+    const std::size_t first = resume_;
+    base::RunTasks(m - first, workers, [&](std::size_t i) {
+      scanFromState(first + i);
+      scans.done(i, [this, first](std::size_t j) { stitch(first + j, false); });
+    });
     return wrong_;
+  }
+
+  // Leaves the slices' index memory in `room` for the next read.
+  void giveBack(ReadRoom& room) {
+    if (room.Slices.size() < lines_.size()) room.Slices.resize(lines_.size());
+    for (std::size_t k = 0; k < lines_.size(); ++k) room.Slices[k] = std::move(lines_[k].Index);
   }
 
   const SliceCounts& counts() const { return counts_; }
@@ -404,60 +477,55 @@ class SlicedRead {
   void guess(std::size_t k) {
     const base::Slice slice = slices_[k];
     // Every slice's bytes are wanted, by the scans from true states too.
-    if (fill_) fill_(slice.Begin, slice.End);
+    std::size_t filled = slice.Begin;
+    scanGuess(k, filled);
+    fillTo(fill_, filled, slice.End);
+  }
+
+  // The scan of guess(k), which puts the slice's bytes in place up to
+  // `filled` as it goes.
+  void scanGuess(std::size_t k, std::size_t& filled) {
+    const base::Slice slice = slices_[k];
     if (stop_.load(std::memory_order_relaxed)) return;
     SliceLines& g = lines_[k];
     g.Scanned = true;
     g.Start = slice.End;
     if (slice.Begin == 0) {
       g.Start = 0;
-    } else if (const void* lf = std::memchr(b_ + slice.Begin, '\n', slice.End - slice.Begin)) {
-      g.Start = static_cast<std::size_t>(static_cast<const char*>(lf) - b_) + 1;
+    } else {
+      while (filled < slice.End) {
+        const std::size_t from = filled;
+        fillTo(fill_, filled, std::min(slice.End, from + kFillPiece));
+        if (const void* lf = std::memchr(b_ + from, '\n', filled - from)) {
+          g.Start = static_cast<std::size_t>(static_cast<const char*>(lf) - b_) + 1;
+          break;
+        }
+      }
     }
     if (g.Start >= slice.End) return;
-    // The last slice's bytes end where the text's do.
+    // The last slice's bytes end where the text's do: both scans read up
+    // to the slice's end.
     g.ToSliceEnd = k + 1 < slices_.size();
-    g.Scan = g.ToSliceEnd ? scanSlice(b_, slice.End, {g.Start, 1}, slice.End, 0, g.Index, true)
-                          : scanSlice(b_, n_, {g.Start, 1}, slice.End, 0, g.Index, open_end_);
+    g.Scan = scanFilling(fill_, filled, b_, slice.End, {g.Start, 1}, 0, g.Index, g.ToSliceEnd || open_end_);
   }
 
   // The state at the start of every slice after the first wrong guess:
-  // the slices' maps, composed from the line start at at_ on. Then lets
-  // the scans from true states go.
+  // the slices' maps, composed from the line start at at_ on.
   void findStates() {
-    if (!wrong_ && resume_ < slices_.size()) {
-      const std::size_t first = resume_;
-      std::vector<quotes::StateMap> maps(slices_.size() - first - 1);
-      // Threads for the maps only where they pay: a map costs a memchr
-      // over its bytes and a few steps per quote, less than starting a
-      // thread for a few megabytes.
-      constexpr std::size_t kMapsOnThreads = std::size_t{4} << 20;
-      const unsigned map_threads = slices_.back().End - slices_[first].Begin < kMapsOnThreads ? 1 : threads_;
-      base::RunTasks(maps.size(), map_threads, [&](std::size_t i) {
-        const std::size_t k = first + i;
-        maps[i] = quotes::mapOf(b_, begin(k), slices_[k].End);
-      });
-      states_[first] = quotes::State::kLineStart;
-      for (std::size_t i = 0; i < maps.size(); ++i) states_[first + i + 1] = maps[i](states_[first + i]);
-      stop_.store(false, std::memory_order_relaxed);
-      std::lock_guard lock(mutex_);
-      from_states_ = true;
-    }
-    release();
-  }
-
-  // Lets the scans from true states go, wanted or not.
-  void release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    released_cv_.notify_all();
-  }
-
-  // Waits for findStates; whether the scans from true states are wanted.
-  bool statesFound() {
-    std::unique_lock lock(mutex_);
-    released_cv_.wait(lock, [this] { return released_; });
-    return from_states_;
+    const std::size_t first = resume_;
+    std::vector<quotes::StateMap> maps(slices_.size() - first - 1);
+    // Threads for the maps only where they pay: a map costs a memchr
+    // over its bytes and a few steps per quote, less than starting a
+    // thread for a few megabytes.
+    constexpr std::size_t kMapsOnThreads = std::size_t{4} << 20;
+    const unsigned map_threads = slices_.back().End - slices_[first].Begin < kMapsOnThreads ? 1 : threads_;
+    base::RunTasks(maps.size(), map_threads, [&](std::size_t i) {
+      const std::size_t k = first + i;
+      maps[i] = quotes::mapOf(b_, begin(k), slices_[k].End);
+    });
+    states_[first] = quotes::State::kLineStart;
+    for (std::size_t i = 0; i < maps.size(); ++i) states_[first + i + 1] = maps[i](states_[first + i]);
+    stop_.store(false, std::memory_order_relaxed);
   }
 
   // Where slice k's state is known: at_ for the slice where the true scan
@@ -470,8 +538,7 @@ class SlicedRead {
     const std::size_t start = quotes::nextLineStart(b_, begin(k), slice.End, states_[k]);
     SliceLines& g = lines_[k];
     if (g.Scanned && g.Start == start && !g.Scan.WrongCount) return;  // the guess was right
-    g.Index.Lines.Resize(0);
-    g.Index.Segments.clear();
+    clearIndex(g.Index);
     g.Scan = SliceScan();
     g.ToSliceEnd = false;
     g.Scanned = true;
@@ -516,7 +583,7 @@ class SlicedRead {
     }
     if (fits) {
       sheet_.append(g.Index);
-      g.Index = LineIndex();
+      clearIndex(g.Index);
       ++(g.FromState ? counts_.FromState : counts_.Guessed);
       if (sheet_.Columns == 0) sheet_.Columns = g.Scan.Columns;
       at_ = {g.Scan.Next.At, at_.Physical + (g.Scan.Next.Physical - 1)};
@@ -580,10 +647,6 @@ class SlicedRead {
   bool ended_ = false;             // the read stopped at a line that reaches n_
   std::size_t resume_ = SIZE_MAX;  // the slice of the first wrong guess
   std::atomic<bool> stop_{false};  // set when the workers' results are no longer wanted
-  std::mutex mutex_;
-  std::condition_variable released_cv_;
-  bool released_ = false;     // findStates has run, or a task failed
-  bool from_states_ = false;  // the scans from true states are wanted
   SliceCounts counts_;
 };
 
@@ -607,8 +670,12 @@ namespace {
 
 // A sheet of `bytes` with room for its lines, before the read; `last`
 // when the text ends with them.
-Sheet emptySheet(Bytes bytes, bool last = true) {
+Sheet emptySheet(Bytes bytes, bool last = true, LineIndex* room = nullptr) {
   Sheet sheet;
+  if (room) {
+    static_cast<LineIndex&>(sheet) = std::move(*room);
+    clearIndex(sheet);
+  }
   sheet.Bytes = std::move(bytes);
   std::size_t n = sheet.Bytes.size();
   // A last line without LF drops one CR at its very end.
@@ -659,26 +726,38 @@ base::Result<Sheet> readSheet(Bytes bytes, unsigned threads, std::size_t min_sli
 }
 
 WindowRead readWindow(Bytes bytes, std::size_t columns, bool last, unsigned threads, std::size_t min_slice,
-                      const FillBytes& fill) {
+                      const FillBytes& fill, ReadRoom* room, const std::function<void()>& beside) {
   WindowRead out;
   // The end of a text is looked at before the read (emptySheet), so only
   // bytes that go on may come in during it.
   if (fill && last) fill(0, bytes.size());
   const FillBytes fill_in_read = last ? FillBytes() : fill;
-  out.Lines = emptySheet(std::move(bytes), last);
+  out.Lines = emptySheet(std::move(bytes), last, room ? &room->Window : nullptr);
   Sheet& sheet = out.Lines;
   sheet.Columns = columns;
   const std::vector<base::Slice> slices = readSlices(sheet.TextSize, threads, min_slice);
   if (slices.size() > 1) {
-    SlicedRead read(sheet, threads, slices, !last, fill_in_read);
-    out.Wrong = read.run();
+    SlicedRead read(sheet, threads, slices, !last, fill_in_read, room);
+    out.Wrong = read.run(beside);
     out.Next = read.next();
+    if (room) read.giveBack(*room);
   } else {
-    if (fill_in_read) fill_in_read(0, sheet.TextSize);
-    const SliceScan scan = scanSlice(sheet.Bytes.data(), sheet.TextSize, {}, sheet.TextSize, columns, sheet, !last);
-    if (scan.WrongCount) out.Wrong = WrongCellCount{*scan.WrongCount, scan.WrongCells, scan.Columns};
-    sheet.Columns = scan.Columns;
-    out.Next = scan.Next;
+    // One slice, on one thread: beside the caller's work when there is
+    // some.
+    const auto scanAll = [&] {
+      std::size_t filled = 0;
+      const SliceScan scan =
+          scanFilling(fill_in_read, filled, sheet.Bytes.data(), sheet.TextSize, {}, columns, sheet, !last);
+      fillTo(fill_in_read, filled, sheet.TextSize);
+      if (scan.WrongCount) out.Wrong = WrongCellCount{*scan.WrongCount, scan.WrongCells, scan.Columns};
+      sheet.Columns = scan.Columns;
+      out.Next = scan.Next;
+    };
+    if (beside) {
+      base::RunBeside(scanAll, beside);
+    } else {
+      scanAll();
+    }
   }
   return out;
 }

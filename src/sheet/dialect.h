@@ -147,6 +147,19 @@ struct WindowRead {
   std::optional<WrongCellCount> Wrong;
 };
 
+// Memory for the line indexes of window reads, handed from one read to the
+// next: a read takes its indexes from here and leaves those of its slices
+// here, and its caller gives back the window's own once done with it, so
+// that the windows of a long text reuse their memory rather than ask for
+// fresh pages, and hand them back, every window.
+struct ReadRoom {
+  LineIndex Window;               // for the next window's lines
+  std::vector<LineIndex> Slices;  // for the slices of a read on several threads
+
+  // Keeps the memory of `index` for the next window.
+  void giveBack(LineIndex&& index) { Window = std::move(index); }
+};
+
 // Puts bytes [begin, end) of a window in place. Called from any thread,
 // for ranges that do not overlap; it must not throw for want of bytes (a
 // range it cannot fill it fills with something, and its caller tells).
@@ -164,8 +177,13 @@ using FillBytes = std::function<void(std::size_t begin, std::size_t end)>;
 // filled once, by the thread that first reads it, while the bytes are
 // still in that thread's cache; all of them are in place when this
 // returns.
+//
+// With `room`, the read's indexes take their memory from there. With
+// `beside`, that runs on the calling thread while other threads read
+// (up to `threads` of them; one, when the read is not sliced), and the
+// calling thread then joins the read.
 WindowRead readWindow(Bytes bytes, std::size_t columns, bool last, unsigned threads, std::size_t min_slice,
-                      const FillBytes& fill = {});
+                      const FillBytes& fill = {}, ReadRoom* room = nullptr, const std::function<void()>& beside = {});
 
 // How the slices of a sliced read were scanned: on the first guess (kept
 // when it proved right), from the true state found by the quote automaton,

@@ -164,8 +164,17 @@ struct WindowStep {
 
 // Reads the window of `window` bytes in `buf`, whose first `filled` bytes
 // the window before left; its physical lines count from `first_line`.
+// With `beside`, that runs on the calling thread meanwhile.
 WindowStep readStep(Filler& filler, Buffer& buf, std::size_t filled, std::size_t window, std::size_t columns,
-                    uint64_t first_line, const ReadSettings& settings) {
+                    uint64_t first_line, const ReadSettings& settings, ReadRoom& room,
+                    const std::function<void()>& beside = {}) {
+  if (beside && !filler.fillsInRead(window - filled)) {
+    // The bytes come before the read can start (a pipe, or the file's
+    // last window): all of it runs beside.
+    WindowStep step;
+    base::RunBeside([&] { step = readStep(filler, buf, filled, window, columns, first_line, settings, room); }, beside);
+    return step;
+  }
   WindowStep step;
   char* const bytes = buf.data();
   if (filler.fillsInRead(window - filled)) {
@@ -174,7 +183,8 @@ WindowStep readStep(Filler& filler, Buffer& buf, std::size_t filled, std::size_t
     const std::size_t base = filled;
     step.Read = readWindow(
         Bytes::Borrowed(bytes, window), columns, false, settings.Threads, settings.MinSlice,
-        [&filler, bytes, base](std::size_t begin, std::size_t end) { filler.fillRange(bytes, base, begin, end); });
+        [&filler, bytes, base](std::size_t begin, std::size_t end) { filler.fillRange(bytes, base, begin, end); },
+        &room, beside);
     bool whole = false;
     if (auto err = filler.filledInRead(base, window, whole, filled)) {
       step.End = ReadEnd{std::nullopt, std::move(err)};
@@ -184,7 +194,9 @@ WindowStep readStep(Filler& filler, Buffer& buf, std::size_t filled, std::size_t
     // read again as its last.
     if (!whole) {
       step.Last = true;
-      step.Read = readWindow(Bytes::Borrowed(bytes, filled), columns, true, settings.Threads, settings.MinSlice);
+      room.giveBack(std::move(step.Read.Lines));
+      step.Read =
+          readWindow(Bytes::Borrowed(bytes, filled), columns, true, settings.Threads, settings.MinSlice, {}, &room);
     }
   } else {
     if (auto err = filler.fill(buf, filled, window)) {
@@ -192,7 +204,8 @@ WindowStep readStep(Filler& filler, Buffer& buf, std::size_t filled, std::size_t
       return step;
     }
     step.Last = filler.ended();
-    step.Read = readWindow(Bytes::Borrowed(bytes, filled), columns, step.Last, settings.Threads, settings.MinSlice);
+    step.Read =
+        readWindow(Bytes::Borrowed(bytes, filled), columns, step.Last, settings.Threads, settings.MinSlice, {}, &room);
   }
   if (step.Read.Wrong) {
     step.Read.Wrong->Line += first_line - 1;
@@ -212,17 +225,22 @@ ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, cons
   // windows are read one after the other, each once the sink is done with
   // the last.
   Buffer bufs[2];
+  // The memory of the line indexes, passed from window to window.
+  ReadRoom room;
   const bool overlap = settings.Threads > 1;
   ReadSettings ahead = settings;
   ahead.Threads = readAheadThreads(settings.Threads);
   // Windows start small and double up to the setting while they come full,
   // so a small text or a slow pipe never costs a whole window of memory.
-  const std::size_t target = std::max<std::size_t>(settings.Window, 1);
+  // On one thread nothing overlaps, and a window small enough to stay in
+  // the processor's caches from its copy to the sink costs less.
+  const std::size_t target =
+      std::max<std::size_t>(overlap ? settings.Window : std::min(settings.Window, kOneThreadWindow), 1);
   std::size_t window = std::min<std::size_t>(target, kFirstWindow);
   uint64_t first_line = 1;  // the physical line of the window's first byte
   std::size_t at = 0;       // the buffer that holds the window
   if (!bufs[at].Reserve(window)) throw std::bad_alloc();
-  WindowStep step = readStep(filler, bufs[at], 0, window, 0, first_line, settings);
+  WindowStep step = readStep(filler, bufs[at], 0, window, 0, first_line, settings, room);
   for (;;) {
     if (step.End) return std::move(*step.End);
     const WindowRead& read = step.Read;
@@ -251,18 +269,22 @@ ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, cons
     const std::size_t columns = read.Lines.Columns;
     bool go = true;
     WindowStep following;
-    const auto readNext = [&] {
+    const auto readNext = [&](const std::function<void()>& beside) {
       if (!next.Reserve(window)) throw std::bad_alloc();
       std::memmove(next.data(), here.data() + keep, left);
-      following = readStep(filler, next, left, window, columns, next_line, ahead);
+      following = readStep(filler, next, left, window, columns, next_line, ahead, room, beside);
     };
     if (overlap) {
-      base::RunBeside(readNext, [&] { go = sink(w); });
+      readNext([&] { go = sink(w); });
     } else {
       go = sink(w);
-      if (go) readNext();
+      room.giveBack(std::move(step.Read.Lines));
+      if (go) readNext({});
     }
     if (!go) return {};
+    // The window's index serves the one after next (or, on one thread,
+    // the next).
+    if (overlap) room.giveBack(std::move(step.Read.Lines));
     step = std::move(following);
     first_line = next_line;
     if (overlap) at = 1 - at;

@@ -34,7 +34,7 @@ inline constexpr std::size_t kMinReadSlice = std::size_t{1} << 20;
 // and the next, read meanwhile), not all of it. Small
 // against the rows an export gives, and large enough that each thread's
 // slice of a window is a megabyte or more.
-inline constexpr std::size_t kLoadWindow = std::size_t{16} << 20;
+inline constexpr std::size_t kLoadWindow = std::size_t{8} << 20;
 
 struct LoadOptions {
   // When set, only accounts with this number are built and returned. Every

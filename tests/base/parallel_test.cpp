@@ -218,6 +218,88 @@ TEST(RunBeside, RethrowsMainsExceptionBeforeSides) {
   }
 }
 
+// ---- RunTasksBeside --------------------------------------------------------
+
+// main() runs on the calling thread while workers take the tasks: with a
+// worker, main() can finish only once a task has started. Every task runs
+// once, also those left when main() is done, and without workers all runs
+// on the calling thread, main() first.
+TEST(RunTasksBeside, RunsMainOnTheCallingThreadWhileWorkersTakeTheTasks) {
+  struct Case {
+    std::size_t N;
+    unsigned Workers;
+  };
+  const Case cases[] = {{0, 4}, {5, 0}, {1, 1}, {3, 16}, {1000, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "n=" << c.N << " workers=" << c.Workers);
+    std::mutex m;
+    std::condition_variable cv;
+    bool task_started = false;
+    bool main_saw_one = false;
+    bool main_done = false;
+    std::vector<std::atomic<int>> runs(c.N);
+    std::atomic<bool> off_caller{false};
+    std::atomic<bool> before_main{false};
+    const auto caller = std::this_thread::get_id();
+    std::thread::id main_thread;
+    base::RunTasksBeside(
+        [&] {
+          main_thread = std::this_thread::get_id();
+          if (c.N > 0 && c.Workers > 0) main_saw_one = waitFor(m, cv, [&] { return task_started; });
+          std::lock_guard lock(m);
+          main_done = true;
+        },
+        c.N, c.Workers,
+        [&](std::size_t i) {
+          runs[i].fetch_add(1);
+          if (std::this_thread::get_id() != caller) off_caller = true;
+          std::lock_guard lock(m);
+          if (!main_done && std::this_thread::get_id() == caller) before_main = true;
+          task_started = true;
+          cv.notify_all();
+        });
+    EXPECT_EQ(main_thread, caller);
+    EXPECT_FALSE(before_main.load());
+    if (c.N > 0 && c.Workers > 0) {
+      EXPECT_TRUE(main_saw_one);
+    }
+    if (c.Workers == 0) {
+      EXPECT_FALSE(off_caller.load());
+    }
+    for (std::size_t i = 0; i < c.N; ++i) EXPECT_EQ(runs[i].load(), 1) << "task " << i;
+  }
+}
+
+TEST(RunTasksBeside, RethrowsMainsExceptionBeforeTheTasks) {
+  struct Case {
+    unsigned Workers;
+    bool MainFails;
+    const char* Want;
+  };
+  const Case cases[] = {{0, true, "main"}, {4, true, "main"}, {0, false, "task 3"}, {4, false, "task 3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "workers=" << c.Workers << " main fails=" << c.MainFails);
+    std::atomic<int> ran{0};
+    try {
+      base::RunTasksBeside(
+          [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (c.MainFails) throw std::runtime_error("main");
+          },
+          20, c.Workers,
+          [&](std::size_t i) {
+            ran.fetch_add(1);
+            if (i == 3 || i == 12) throw std::runtime_error("task " + std::to_string(i));
+          });
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.Want);
+    }
+    // The tasks have ended when it returns, failed or not.
+    EXPECT_GE(ran.load(), 4);
+  }
+}
+
 // ---- RunTasksInOrder -----------------------------------------------------
 
 TEST(RunTasksInOrder, ConsumesInTaskOrderOnTheCallingThread) {

@@ -426,3 +426,43 @@ TEST(LoadBuffer, AnyWindowLoadsAlike) {
     }
   }
 }
+
+// Large windows are read in pieces: each thread copies a slice from the
+// file a piece at a time and scans it at once, a line that runs past a
+// piece is read again from the next, and a line longer than a piece (here
+// a quoted cell over many lines) grows the piece. Wherever the pieces
+// fall, the load and what it tells, the physical line of a cell-count
+// error included, are those of one scan of the text in memory.
+TEST(LoadSheet, LargeWindowsReadFromTheFileLoadAlike) {
+  const std::string heading = "Konto;Ver.nr;Datum;Text;Kostnadsst\xC3\xA4lle;;;;;;Debet;Kredit\n";
+  std::string body;
+  for (int i = 0; i < 40000; ++i) {
+    body += ";A" + std::to_string(i) + ";2026-01-02;";
+    body += i % 997 == 0 ? "\"two\nlines\"" : "row " + std::to_string(i);
+    body += ";sales;;;;;;1,00;\n";
+    if (i == 20000) {
+      body += ";B1;2026-01-02;\"";
+      for (int k = 0; k < 9000; ++k) body += "a long quoted text that runs over many lines;\n";
+      body += "\";sales;;;;;;;2,00\n";
+    }
+  }
+  const std::string plain = heading + "2820 Utl\xC3\xA4gg;;;;;;;;;;;\n;;;;;;;;;;;\n" + body + "Summa;;;;;;;;;;;\n";
+  const std::pair<std::string, std::string> texts[] = {
+      {"plain", plain},
+      {"wrong cell count late", plain + "\n\n\"x\ny\";short\n" + body},
+  };
+  TempDir dir;
+  const std::string file = dir.file("large.csv");
+  for (const auto& [name, text] : texts) {
+    for (const std::optional<int64_t> only : {std::optional<int64_t>(), std::optional<int64_t>(2820)}) {
+      const Outcome whole = loadWindowed(text, text.size(), 1, only);
+      for (const std::size_t window : {std::size_t{300} << 10, std::size_t{1} << 20, vismaparse::kLoadWindow}) {
+        for (const unsigned threads : {1u, 2u, 3u, 7u}) {
+          SCOPED_TRACE(name + " window=" + std::to_string(window) + " threads=" + std::to_string(threads) +
+                       (only ? " only" : ""));
+          EXPECT_EQ(loadWindowed(text, window, threads, only, file), whole);
+        }
+      }
+    }
+  }
+}
