@@ -15,7 +15,7 @@ void BoundAllocatorArenas() {
   static_cast<void>(mallopt(M_ARENA_MAX, 1));  // a refusal leaves the allocator as it was
   // The one arena's heap grows by at least kHeapStep at a time. Growing
   // it stalls the threads that fault in pages of it, and the threads
-  // that build rows take their texts from it in blocks of 256 KB, so
+  // that build rows take their texts from it in blocks of 64 KB, so
   // growing by a block at a time stalled them thousands of times. Setting
   // a pad turns off the allocator's own rising of the size from which it
   // maps a block on its own, so that size is set: past it (the reader's

@@ -232,10 +232,7 @@ ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, cons
   ahead.Threads = readAheadThreads(settings.Threads);
   // Windows start small and double up to the setting while they come full,
   // so a small text or a slow pipe never costs a whole window of memory.
-  // On one thread nothing overlaps, and a window small enough to stay in
-  // the processor's caches from its copy to the sink costs less.
-  const std::size_t target =
-      std::max<std::size_t>(overlap ? settings.Window : std::min(settings.Window, kOneThreadWindow), 1);
+  const std::size_t target = std::max<std::size_t>(settings.Window, 1);
   std::size_t window = std::min<std::size_t>(target, kFirstWindow);
   uint64_t first_line = 1;  // the physical line of the window's first byte
   std::size_t at = 0;       // the buffer that holds the window

@@ -23,12 +23,9 @@ namespace sheet {
 // that the threads share each window in slices, small against a large text.
 inline constexpr std::size_t kReadWindow = std::size_t{64} << 20;
 
-// The most bytes of a window read on one thread.
-inline constexpr std::size_t kOneThreadWindow = std::size_t{2} << 20;
-
-// How a text is read: windows of `Window` bytes (at most kOneThreadWindow
-// on one thread; more for a line that does not fit), each in slices of at
-// least `MinSlice` bytes on up to `Threads` threads.
+// How a text is read: windows of `Window` bytes (more for a line that does
+// not fit), each in slices of at least `MinSlice` bytes on up to `Threads`
+// threads.
 struct ReadSettings {
   unsigned Threads = 1;
   std::size_t MinSlice = std::size_t{16} << 20;

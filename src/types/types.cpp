@@ -132,9 +132,11 @@ AccountTexts::AccountTexts() = default;
 AccountTexts::~AccountTexts() = default;
 
 char* AccountTexts::room(std::size_t bytes) {
-  // Blocks of 256 KB: few allocations, little left unused in the last
-  // one. A record larger than a quarter block gets one of its own.
-  constexpr std::size_t kBlock = std::size_t{256} << 10;
+  // Blocks of 64 KB: few allocations, and little left unused in the last
+  // one, of which an export's rows have many: each slice of rows that a
+  // thread builds holds its texts in blocks of its own. A record larger
+  // than a quarter block gets one of its own.
+  constexpr std::size_t kBlock = std::size_t{64} << 10;
   if (bytes > left_) {
     const std::size_t size = bytes > kBlock / 4 ? bytes : kBlock;
     char* block = static_cast<char*>(std::malloc(size));
