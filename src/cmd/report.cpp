@@ -36,12 +36,15 @@ namespace {
 constexpr std::size_t kMinSliceLines = std::size_t{1} << 12;
 constexpr std::size_t kMinParallelLines = std::size_t{1} << 16;
 
-// Units netted at once hold their temporaries at once. One thread too nets
-// the largest unit, and holds the selected lines twice while they are
-// grouped, before the account's copy is let go of. Beyond the largest
-// unit, the units in flight hold at most what that copy held past the
-// largest unit's temporaries, and this share of the export's size: so
-// threads add to the peak memory at most that share of the export.
+// Units netted at once hold their temporaries at once, and a batch's
+// results are held until the batch ends. Beyond the largest unit, which
+// one thread nets as well, a batch holds the lines whose temporaries fit
+// in this share of the export's size. Large units would then be netted
+// one or two at a time, so a batch may also hold as many lines as the
+// threads can net at once, as far as their temporaries fit in what the
+// account's copy of the lines held past the largest unit's: one thread
+// too holds the lines twice while they are grouped, before that copy is
+// let go of. So threads add to the peak memory at most the share.
 constexpr uint64_t kNettingShare = 12;
 // What an export line is taken to hold when the export's size is not known
 // (a pipe): a short line, so that the share is not overrated.
@@ -62,14 +65,16 @@ uint64_t productOrMost(uint64_t a, uint64_t b) {
   return __builtin_mul_overflow(a, b, &out) ? std::numeric_limits<uint64_t>::max() : out;
 }
 
-// The lines a batch may hold: those of the largest unit and those whose
-// temporaries fit in the room above, at most what a size_t holds.
-std::size_t batchLines(const std::string& path, std::size_t selectedLines, std::size_t largest) {
+// The lines a batch may hold on `threads` threads: those of the largest
+// unit and those that the room above takes, at most what a size_t holds.
+std::size_t batchLines(const std::string& path, std::size_t selectedLines, std::size_t largest, unsigned threads) {
   const uint64_t bytes = exportBytes(path).value_or(productOrMost(selectedLines, kShortLineBytes));
+  const uint64_t share = bytes / kNettingShare / process::kNettingBytesPerLine;
   const uint64_t lines = productOrMost(selectedLines, sizeof(types::LedgerAccountRow));
   const uint64_t largestNetting = productOrMost(largest, process::kNettingBytesPerLine);
   const uint64_t freed = lines > largestNetting ? lines - largestNetting : 0;
-  const uint64_t room = freed / process::kNettingBytesPerLine + bytes / kNettingShare / process::kNettingBytesPerLine;
+  const uint64_t inFlight = productOrMost(threads - 1, largest);
+  const uint64_t room = std::max(share, std::min(inFlight, freed / process::kNettingBytesPerLine));
   return largest +
          static_cast<std::size_t>(std::min<uint64_t>(room, std::numeric_limits<std::size_t>::max() - largest));
 }
@@ -377,7 +382,7 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   NettedUnits netted;
   std::vector<process::Validation> results;
   std::size_t first = 0;
-  for (const std::size_t end : nettingBatches(reported, batchLines(path, selected_lines, largest))) {
+  for (const std::size_t end : nettingBatches(reported, batchLines(path, selected_lines, largest, threads))) {
     results.resize(end - first);
     // Small units go to the threads several at a time, so that handing
     // out a task costs little beside netting it.
