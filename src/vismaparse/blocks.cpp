@@ -35,9 +35,9 @@ struct SliceRows {
 };
 
 // Builds the rows of block lines [lines.begin, lines.end) into `dst`, which
-// has room for one row a line, their texts copied into out.Texts. Lines
-// follow each other with the same unit text mostly: the last one is
-// compared before the unit is looked up.
+// has room for one row a line, their texts copied into out.Texts. The
+// unit index finds the few units of a common export among those it met
+// lately, without the keyed hash.
 void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccountRow* dst, SliceRows& out,
                 bool tell_refused, const Columns& cols) {
   constexpr std::size_t kKeptRefs = std::size_t{1} << 12;
@@ -45,12 +45,10 @@ void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccou
   std::vector<std::string_view> cells;
   cells.reserve(input.columns());
   sheet::RawArray<types::Verification> refs;  // one line's, reused
-  std::string last_unit;
-  uint32_t last_index = types::LedgerAccountRow::kNoUnit;
+  RowCells got;                               // every field is set for a line that makes a row
   for (std::size_t i = lines.Begin; i < lines.End; ++i) {
     input.cells(i, cells, scratch);
     refs.Resize(0);
-    RowCells got;
     if (auto err = readLedgerAccountRow(cells, got, refs, cols)) {
       if (!tell_refused) continue;
       if (auto told = refusalToTell(cells, *err, cols)) out.Refused.emplace_back(i, std::move(*told));
@@ -70,12 +68,7 @@ void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccou
     } else {
       row.Texts = out.Texts->Add(got.Description, got.Project, got.LinkedVerifications);
     }
-    const std::string_view unit = *got.OrganizationUnit;
-    if (last_index == types::LedgerAccountRow::kNoUnit || unit != last_unit) {
-      last_index = out.Texts->Unit(unit);
-      last_unit.assign(unit);
-    }
-    row.OrganizationUnit = last_index;
+    row.OrganizationUnit = out.Texts->Unit(*got.OrganizationUnit);
   }
 }
 
