@@ -37,7 +37,9 @@ struct SliceRows {
 // Builds the rows of block lines [lines.begin, lines.end) into `dst`, which
 // has room for one row a line, their texts copied into out.Texts. The
 // unit index finds the few units of a common export among those it met
-// lately, without the keyed hash.
+// lately, without the keyed hash. The slices' records lie side by side,
+// so what goes into `out` is kept here and written once at the end: no
+// thread writes, line after line, a cache line that another one reads.
 void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccountRow* dst, SliceRows& out,
                 bool tell_refused, const Columns& cols) {
   constexpr std::size_t kKeptRefs = std::size_t{1} << 12;
@@ -46,15 +48,18 @@ void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccou
   cells.reserve(input.columns());
   sheet::RawArray<types::Verification> refs;  // one line's, reused
   RowCells got;                               // every field is set for a line that makes a row
+  types::AccountTexts& texts = *out.Texts;
+  std::size_t kept = 0;
+  std::vector<std::pair<std::size_t, base::Error>> refused;
   for (std::size_t i = lines.Begin; i < lines.End; ++i) {
     input.cells(i, cells, scratch);
     refs.Resize(0);
     if (auto err = readLedgerAccountRow(cells, got, refs, cols)) {
       if (!tell_refused) continue;
-      if (auto told = refusalToTell(cells, *err, cols)) out.Refused.emplace_back(i, std::move(*told));
+      if (auto told = refusalToTell(cells, *err, cols)) refused.emplace_back(i, std::move(*told));
       continue;
     }
-    types::LedgerAccountRow& row = dst[out.Rows++];
+    types::LedgerAccountRow& row = dst[kept++];
     row = types::LedgerAccountRow{};
     row.Verification = got.Verification;
     row.Date = got.Date;
@@ -64,12 +69,14 @@ void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccou
     // than have it copied.
     if (refs.size() > kKeptRefs) {
       const std::size_t n = refs.size();
-      row.Texts = out.Texts->AddTaking(refs.TakeData(), n, got.Description, got.Project);
+      row.Texts = texts.AddTaking(refs.TakeData(), n, got.Description, got.Project);
     } else {
-      row.Texts = out.Texts->Add(got.Description, got.Project, got.LinkedVerifications);
+      row.Texts = texts.Add(got.Description, got.Project, got.LinkedVerifications);
     }
-    row.OrganizationUnit = out.Texts->Unit(*got.OrganizationUnit);
+    row.OrganizationUnit = texts.Unit(*got.OrganizationUnit);
   }
+  out.Rows = kept;
+  out.Refused = std::move(refused);
 }
 
 }  // namespace
