@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include <sys/mman.h>
+
 #include "base/parallel.h"
 #include "vismaparse/cells.h"
 #include "vismaparse/heading.h"
@@ -24,6 +26,36 @@ bool isAccountLine(const sheet::Lines& lines, std::size_t i) {
 // Line positions fit int64_t: every line holds at least one byte of a
 // buffer, and no buffer is larger than PTRDIFF_MAX.
 int64_t position(std::size_t i) { return static_cast<int64_t>(i); }
+
+// Has the memory pages that lie wholly within bytes [begin, end) of
+// `storage` made present on up to `threads` threads. Fresh rows are filled
+// in by one thread, which would otherwise take the page faults of all of
+// them one by one. Each task takes the pages of one page table (2 MB on
+// the common systems), whose lock the faults take. Only a hint, which
+// leaves the bytes as they are: where the system cannot do it, nothing
+// happens.
+void prefault(void* storage, std::size_t begin, std::size_t end, unsigned threads) {
+#ifdef MADV_POPULATE_WRITE
+  static constexpr uintptr_t kPage = 4096;
+  static constexpr uintptr_t kTable = uintptr_t{2} << 20;
+  char* const bytes = static_cast<char*>(storage);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
+  const uintptr_t first = (at + begin + kPage - 1) / kPage * kPage;  // addresses of whole pages
+  const uintptr_t last = (at + end) / kPage * kPage;
+  if (threads < 2 || last <= first || last - first < kTable) return;
+  const uintptr_t table = first / kTable * kTable;
+  base::RunTasks((last - table + kTable - 1) / kTable, threads, [bytes, at, first, last, table](std::size_t k) {
+    const uintptr_t from = std::max(first, table + k * kTable);
+    const uintptr_t to = std::min(last, table + (k + 1) * kTable);
+    ::madvise(bytes + (from - at), to - from, MADV_POPULATE_WRITE);
+  });
+#else
+  static_cast<void>(storage);
+  static_cast<void>(begin);
+  static_cast<void>(end);
+  static_cast<void>(threads);
+#endif
+}
 
 // What one slice of a block's lines gave. Its rows stand at the start of
 // the slice's stretch of the account's rows, their texts, references and
@@ -104,7 +136,12 @@ void appendRowStretches(const std::vector<RowStretch>& stretches, const RowBuild
     // line, each slice fills its own stretch from its start, and the
     // stretches are then closed up in file order (nothing moves unless a
     // line before was left out).
-    stretch.Account->Rows.resize(before[s] + stretch.Input.size());
+    std::vector<types::LedgerAccountRow>& rows = stretch.Account->Rows;
+    if (rows.capacity() >= before[s] + stretch.Input.size()) {
+      constexpr std::size_t kRow = sizeof(types::LedgerAccountRow);
+      prefault(rows.data(), before[s] * kRow, (before[s] + stretch.Input.size()) * kRow, build.Threads);
+    }
+    rows.resize(before[s] + stretch.Input.size());
     for (const base::Slice& slice : base::SplitRange(stretch.Input.size(), build.Threads, build.MinSliceLines)) {
       if (slice.End > slice.Begin) tasks.push_back({s, slice});
     }
