@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include <sys/mman.h>
+
 #include "base/parallel.h"
 #include "vismaparse/cells.h"
 #include "vismaparse/heading.h"
@@ -25,6 +27,36 @@ bool isAccountLine(const sheet::Lines& lines, std::size_t i) {
 // buffer, and no buffer is larger than PTRDIFF_MAX.
 int64_t position(std::size_t i) { return static_cast<int64_t>(i); }
 
+// Has the memory pages that lie wholly within bytes [begin, end) of
+// `storage` made present on up to `threads` threads. Fresh rows are filled
+// in by one thread, which would otherwise take the page faults of all of
+// them one by one. Each task takes the pages of one page table (2 MB on
+// the common systems), whose lock the faults take. Only a hint, which
+// leaves the bytes as they are: where the system cannot do it, nothing
+// happens.
+void prefault(void* storage, std::size_t begin, std::size_t end, unsigned threads) {
+#ifdef MADV_POPULATE_WRITE
+  static constexpr uintptr_t kPage = 4096;
+  static constexpr uintptr_t kTable = uintptr_t{2} << 20;
+  char* const bytes = static_cast<char*>(storage);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
+  const uintptr_t first = (at + begin + kPage - 1) / kPage * kPage;  // addresses of whole pages
+  const uintptr_t last = (at + end) / kPage * kPage;
+  if (threads < 2 || last <= first || last - first < kTable) return;
+  const uintptr_t table = first / kTable * kTable;
+  base::RunTasks((last - table + kTable - 1) / kTable, threads, [bytes, at, first, last, table](std::size_t k) {
+    const uintptr_t from = std::max(first, table + k * kTable);
+    const uintptr_t to = std::min(last, table + (k + 1) * kTable);
+    ::madvise(bytes + (from - at), to - from, MADV_POPULATE_WRITE);
+  });
+#else
+  static_cast<void>(storage);
+  static_cast<void>(begin);
+  static_cast<void>(end);
+  static_cast<void>(threads);
+#endif
+}
+
 // What one slice of a block's lines gave. Its rows stand at the start of
 // the slice's stretch of the account's rows, their texts, references and
 // units in `Texts`.
@@ -35,9 +67,11 @@ struct SliceRows {
 };
 
 // Builds the rows of block lines [lines.begin, lines.end) into `dst`, which
-// has room for one row a line, their texts copied into out.Texts. Lines
-// follow each other with the same unit text mostly: the last one is
-// compared before the unit is looked up.
+// has room for one row a line, their texts copied into out.Texts. The
+// unit index finds the few units of a common export among those it met
+// lately, without the keyed hash. The slices' records lie side by side,
+// so what goes into `out` is kept here and written once at the end: no
+// thread writes, line after line, a cache line that another one reads.
 void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccountRow* dst, SliceRows& out,
                 bool tell_refused, const Columns& cols) {
   constexpr std::size_t kKeptRefs = std::size_t{1} << 12;
@@ -45,18 +79,19 @@ void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccou
   std::vector<std::string_view> cells;
   cells.reserve(input.columns());
   sheet::RawArray<types::Verification> refs;  // one line's, reused
-  std::string last_unit;
-  uint32_t last_index = types::LedgerAccountRow::kNoUnit;
+  RowCells got;                               // every field is set for a line that makes a row
+  types::AccountTexts& texts = *out.Texts;
+  std::size_t kept = 0;
+  std::vector<std::pair<std::size_t, base::Error>> refused;
   for (std::size_t i = lines.Begin; i < lines.End; ++i) {
     input.cells(i, cells, scratch);
     refs.Resize(0);
-    RowCells got;
     if (auto err = readLedgerAccountRow(cells, got, refs, cols)) {
       if (!tell_refused) continue;
-      if (auto told = refusalToTell(cells, *err, cols)) out.Refused.emplace_back(i, std::move(*told));
+      if (auto told = refusalToTell(cells, *err, cols)) refused.emplace_back(i, std::move(*told));
       continue;
     }
-    types::LedgerAccountRow& row = dst[out.Rows++];
+    types::LedgerAccountRow& row = dst[kept++];
     row = types::LedgerAccountRow{};
     row.Verification = got.Verification;
     row.Date = got.Date;
@@ -66,17 +101,14 @@ void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccou
     // than have it copied.
     if (refs.size() > kKeptRefs) {
       const std::size_t n = refs.size();
-      row.Texts = out.Texts->AddTaking(refs.TakeData(), n, got.Description, got.Project);
+      row.Texts = texts.AddTaking(refs.TakeData(), n, got.Description, got.Project);
     } else {
-      row.Texts = out.Texts->Add(got.Description, got.Project, got.LinkedVerifications);
+      row.Texts = texts.Add(got.Description, got.Project, got.LinkedVerifications);
     }
-    const std::string_view unit = *got.OrganizationUnit;
-    if (last_index == types::LedgerAccountRow::kNoUnit || unit != last_unit) {
-      last_index = out.Texts->Unit(unit);
-      last_unit.assign(unit);
-    }
-    row.OrganizationUnit = last_index;
+    row.OrganizationUnit = texts.Unit(*got.OrganizationUnit);
   }
+  out.Rows = kept;
+  out.Refused = std::move(refused);
 }
 
 }  // namespace
@@ -104,7 +136,12 @@ void appendRowStretches(const std::vector<RowStretch>& stretches, const RowBuild
     // line, each slice fills its own stretch from its start, and the
     // stretches are then closed up in file order (nothing moves unless a
     // line before was left out).
-    stretch.Account->Rows.resize(before[s] + stretch.Input.size());
+    std::vector<types::LedgerAccountRow>& rows = stretch.Account->Rows;
+    if (rows.capacity() >= before[s] + stretch.Input.size()) {
+      constexpr std::size_t kRow = sizeof(types::LedgerAccountRow);
+      prefault(rows.data(), before[s] * kRow, (before[s] + stretch.Input.size()) * kRow, build.Threads);
+    }
+    rows.resize(before[s] + stretch.Input.size());
     for (const base::Slice& slice : base::SplitRange(stretch.Input.size(), build.Threads, build.MinSliceLines)) {
       if (slice.End > slice.Begin) tasks.push_back({s, slice});
     }

@@ -10,10 +10,26 @@
 namespace vismaparse {
 namespace {
 
+std::string_view digitsOf(std::string_view text, const ReferenceMatch& m) {
+  return text.substr(m.NumberBegin, m.NumberEnd - m.NumberBegin);
+}
+
+// The number of a reference's digits, which the match found to be digits
+// only: false beyond the 64-bit range, where the integer rule fails too.
+bool referenceNumber(std::string_view digits, int64_t& number) {
+  int64_t v = 0;
+  for (const char c : digits) {
+    if (__builtin_mul_overflow(v, int64_t{10}, &v) || __builtin_add_overflow(v, int64_t{c - '0'}, &v)) return false;
+  }
+  number = v;
+  return true;
+}
+
+// The reference a match found, or the integer rule's range error.
 base::Result<types::Verification> referenceAt(std::string_view text, const ReferenceMatch& m) {
-  auto number = parseInteger(text.substr(m.NumberBegin, m.NumberEnd - m.NumberBegin));
-  if (!number.ok()) return {{}, std::move(number.Error)};
-  return {types::Verification{text.substr(m.Label, 1), number.Value}, {}};
+  int64_t number = 0;
+  if (!referenceNumber(digitsOf(text, m), number)) return {{}, parseInteger(digitsOf(text, m)).Error};
+  return {types::Verification{text.substr(m.Label, 1), number}, {}};
 }
 
 // The reasons a refused cell gives, in plain words about the cell.
@@ -82,10 +98,40 @@ AmountFault readWholeUnits(std::string_view s, int64_t& units) {
   return AmountFault::kNone;
 }
 
+// The form almost every cell has, read in one pass: an optional minus,
+// one to kPlainDigits digits and an optional fraction of one or two
+// digits after a comma ("-1234,50", "870", "3,5"). Too few digits for any
+// sum to overflow; false for every other text, which the full rule reads.
+constexpr std::size_t kPlainDigits = 15;
+bool readPlainAmount(std::string_view s, int64_t& amount) {
+  const bool negative = s[0] == '-';
+  std::size_t i = negative ? 1 : 0;
+  const std::size_t first = i;
+  int64_t units = 0;
+  for (; i < s.size() && isDigit(s[i]); ++i) {
+    if (i - first == kPlainDigits) return false;
+    units = units * 10 + (s[i] - '0');
+  }
+  if (i == first) return false;
+  int64_t cents = 0;
+  if (i < s.size()) {
+    const std::size_t fraction = s.size() - i - 1;
+    if (s[i] != ',' || fraction == 0 || fraction > 2) return false;
+    for (++i; i < s.size(); ++i) {
+      if (!isDigit(s[i])) return false;
+      cents = cents * 10 + (s[i] - '0');
+    }
+    if (fraction == 1) cents *= 10;  // tenths
+  }
+  amount = negative ? -(units * 100 + cents) : units * 100 + cents;
+  return true;
+}
+
 // An amount in hundredths, or why it is none.
 AmountFault readAmount(std::string_view text, int64_t& amount) {
   amount = 0;
   if (text.empty()) return AmountFault::kNone;
+  if (readPlainAmount(text, amount)) return AmountFault::kNone;
   const std::size_t comma = text.find(',');
   const std::string_view whole = text.substr(0, comma);
   int64_t units = 0;
@@ -137,12 +183,12 @@ base::MaybeError appendLinkedVerifications(std::string_view text, sheet::RawArra
   const std::size_t before = refs.size();
   std::size_t from = 0;
   while (const auto m = findReference(text, from)) {
-    auto ref = referenceAt(text, *m);
-    if (!ref.ok()) {
+    int64_t number = 0;
+    if (!referenceNumber(digitsOf(text, *m), number)) {
       refs.Resize(before);
-      return std::move(ref.Error);
+      return referenceAt(text, *m).Error;
     }
-    refs.push_back(ref.Value);
+    refs.push_back(types::Verification{text.substr(m->Label, 1), number});
     from = m->NumberEnd;
   }
   return {};
@@ -166,10 +212,12 @@ base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, R
   if (cells.size() < cols.Cells || cells[cols.Verification].empty()) {
     return base::Error{"invalid input row"};
   }
-  auto verification = parseVerification(cells[cols.Verification]);
-  if (!verification.ok()) {
-    if (!findReference(cells[cols.Verification])) return std::move(verification.Error);
-    return cellError("Ver.nr", cells[cols.Verification], "verification number out of range");
+  const std::string_view verification = cells[cols.Verification];
+  const std::optional<ReferenceMatch> reference = findReference(verification);
+  if (!reference) return base::Error{"not enought matches"};
+  int64_t number = 0;
+  if (!referenceNumber(digitsOf(verification, *reference), number)) {
+    return cellError("Ver.nr", verification, "verification number out of range");
   }
   int64_t debet = 0;
   if (const AmountFault f = readAmount(cells[cols.Debet], debet); f != AmountFault::kNone) {
@@ -179,15 +227,15 @@ base::MaybeError readLedgerAccountRow(std::span<const std::string_view> cells, R
   if (const AmountFault f = readAmount(cells[cols.Kredit], kredit); f != AmountFault::kNone) {
     return cellError("Kredit", cells[cols.Kredit], amountReason(f));
   }
-  auto date = parseDate(cells[cols.Date]);
-  if (!date.ok()) return cellError("Datum", cells[cols.Date], date.Error->Message);
+  types::Date date;
+  if (const char* reason = readDate(cells[cols.Date], date)) return cellError("Datum", cells[cols.Date], reason);
   const std::size_t first_ref = refs.size();
   if (appendLinkedVerifications(cells[cols.Description], refs)) {
     return cellError("Text", cells[cols.Description], "reference number out of range");
   }
 
-  row.Verification = verification.Value;
-  row.Date = date.Value;
+  row.Verification = types::Verification{verification.substr(reference->Label, 1), number};
+  row.Date = date;
   row.Description = cells[cols.Description];
   row.Project = cols.Project ? cells[*cols.Project] : std::string_view();
   row.OrganizationUnit = cells[cols.Unit];

@@ -20,20 +20,27 @@ int daysIn(int year, int month) {
 
 // The reasons are plain words about the cell, which a refused line's
 // message names beside them.
-base::Error dateError(const char* what) { return base::Error{what}; }
+constexpr const char* kNotADate = "not a date (YYYY-MM-DD)";
 
 }  // namespace
 
-base::Result<types::Date> parseDate(std::string_view text) {
-  static constexpr std::string_view kLayout = "dddd-dd-dd";
-  if (text.size() != kLayout.size()) return {{}, dateError("not a date (YYYY-MM-DD)")};
-  for (std::size_t i = 0; i < kLayout.size(); ++i) {
-    const bool ok = kLayout[i] == 'd' ? isDigit(text[i]) : text[i] == kLayout[i];
-    if (!ok) return {{}, dateError("not a date (YYYY-MM-DD)")};
+const char* readDate(std::string_view text, types::Date& date) {
+  // YYYY-MM-DD: the dashes, then the digits around them.
+  static constexpr std::size_t kDigitsAt[] = {0, 1, 2, 3, 5, 6, 8, 9};
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return kNotADate;
+  for (const std::size_t i : kDigitsAt) {
+    if (!isDigit(text[i])) return kNotADate;
   }
-  types::Date d{digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2)};
-  if (d.Month < 1 || d.Month > 12) return {{}, dateError("no such month")};
-  if (d.Day < 1 || d.Day > daysIn(d.Year, d.Month)) return {{}, dateError("no such day in that month")};
+  const types::Date d{digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2)};
+  if (d.Month < 1 || d.Month > 12) return "no such month";
+  if (d.Day < 1 || d.Day > daysIn(d.Year, d.Month)) return "no such day in that month";
+  date = d;
+  return nullptr;
+}
+
+base::Result<types::Date> parseDate(std::string_view text) {
+  types::Date d;
+  if (const char* reason = readDate(text, d)) return {{}, base::Error{reason}};
   return {d, {}};
 }
 

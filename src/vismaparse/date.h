@@ -15,6 +15,10 @@ namespace vismaparse {
 // such day in that month".
 base::Result<types::Date> parseDate(std::string_view text);
 
+// The same rule for building rows: the reason `text` is no date, or null
+// with the day in `date`.
+const char* readDate(std::string_view text, types::Date& date);
+
 }  // namespace vismaparse
 
 #endif  // TALLYFOX_VISMAPARSE_DATE_H_

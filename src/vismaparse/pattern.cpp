@@ -1,5 +1,8 @@
 #include "vismaparse/pattern.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vismaparse {
 namespace {
 
@@ -20,6 +23,27 @@ bool isLetter(unsigned char c) { return kClass.Of[c] == kLetter; }
 bool isDigit(unsigned char c) { return kClass.Of[c] == kDigit; }
 bool isWord(unsigned char c) { return kClass.Of[c] != kOther; }
 
+// Whether a byte of `w` is an ASCII digit: xor'ed with '0', the digits are
+// exactly the bytes below 10, which the borrow of a subtraction marks.
+bool hasDigit(uint64_t w) {
+  constexpr uint64_t kEach = 0x0101010101010101;
+  const uint64_t x = w ^ (kEach * '0');
+  return ((x - kEach * 10) & ~x & (kEach * 0x80)) != 0;
+}
+
+// The first digit at or after `d`, or the text's end; eight bytes at a
+// time while none of them is one.
+std::size_t firstDigit(std::string_view text, std::size_t d) {
+  const std::size_t n = text.size();
+  for (; d + 8 <= n; d += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, text.data() + d, 8);
+    if (hasDigit(w)) break;
+  }
+  while (d < n && !isDigit(static_cast<unsigned char>(text[d]))) ++d;
+  return d;
+}
+
 }  // namespace
 
 std::optional<ReferenceMatch> findReference(std::string_view text, std::size_t from) {
@@ -31,7 +55,7 @@ std::optional<ReferenceMatch> findReference(std::string_view text, std::size_t f
   const std::size_t n = text.size();
   std::size_t d = from;
   for (;;) {
-    while (d < n && !isDigit(static_cast<unsigned char>(text[d]))) ++d;
+    d = firstDigit(text, d);
     if (d == n) return std::nullopt;
     std::size_t i = d;
     while (i > from && !isWord(static_cast<unsigned char>(text[i - 1]))) --i;

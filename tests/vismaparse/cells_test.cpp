@@ -132,6 +132,14 @@ TEST(ParseLinkedVerifications, AllMatchesInOrder) {
       {"\xC3\xA5terbetalning V\xC3\xA4"
        "5",
        {{"V", 5}}},
+      // Digits first met at either end of the eight bytes the search
+      // skips at a time, and past several such runs.
+      {"Refund:9", {{"d", 9}}},
+      {"Invoice 7", {{"e", 7}}},
+      {"abcdefghijklmnop7", {{"p", 7}}},
+      {"Utl\xC3\xA4gg hotell tv\xC3\xA5 n\xC3\xA4tter", {}},
+      {"\xC3\x85terbetalt utl\xC3\xA4gg A622933 och B12", {{"A", 622933}, {"B", 12}}},
+      {"//////////////:", {}},
   };
   for (const auto& c : cases) {
     const auto got = parseLinkedVerifications(c.In);
@@ -171,6 +179,12 @@ TEST(ParseAmount, Values) {
       {"-92233720368547758", -9223372036854775800},
       {"92233720368547758,07", INT64_MAX},
       {"-92233720368547758,08", INT64_MIN},
+      // Fifteen whole digits and one more, on either side of the short
+      // reading that needs no range check.
+      {"999999999999999,99", 99999999999999999},
+      {"-999999999999999,9", -99999999999999990},
+      {"9999999999999999,99", 999999999999999999},
+      {"-9999999999999999", -999999999999999900},
       // Whole units grouped by threes: a space, a no-break space in UTF-8
       // and in Windows-1252, a narrow no-break space.
       {"1 234,50", 123450},
@@ -212,6 +226,9 @@ TEST(ParseAmount, Refused) {
       {"3,+5", kForm},
       {"3, 5", kForm},
       {"3,5x", kForm},
+      {"-,5", kForm},
+      {"3,5,", kForm},
+      {"1234567890123456,", kForm},
       {"92233720368547758,08", kRange},
       {"-92233720368547758,09", kRange},
       {"999999999999999999,00", kRange},
@@ -272,10 +289,38 @@ TEST(ParseDate, Accepted) {
 }
 
 TEST(ParseDate, Refused) {
-  for (std::string_view in :
-       {"", "2026-1-05", "2026-01-5", "2026/01/05", "2026-01-05 12:00", " 2026-01-05", "2026-01-05 ", "2025-02-29",
-        "1900-02-29", "2026-04-31", "2026-13-01", "2026-00-10", "2026-01-00", "+026-01-05", "2026-01-32", "20260105"}) {
-    EXPECT_FALSE(parseDate(in).ok()) << in;
+  constexpr std::string_view kLayout = "not a date (YYYY-MM-DD)";
+  constexpr std::string_view kMonth = "no such month";
+  constexpr std::string_view kDay = "no such day in that month";
+  const struct {
+    std::string_view In;
+    std::string_view Want;
+  } cases[] = {
+      {"", kLayout},
+      {"2026-1-05", kLayout},
+      {"2026-01-5", kLayout},
+      {"2026/01/05", kLayout},
+      {"2026-01-05 12:00", kLayout},
+      {" 2026-01-05", kLayout},
+      {"2026-01-05 ", kLayout},
+      {"+026-01-05", kLayout},
+      {"20260105", kLayout},
+      {"2026-0a-05", kLayout},
+      {"2026-01-0-", kLayout},
+      {"2026-01--5", kLayout},
+      {"2026-13-01", kMonth},
+      {"2026-00-10", kMonth},
+      {"2026-13-32", kMonth},
+      {"2025-02-29", kDay},
+      {"1900-02-29", kDay},
+      {"2026-04-31", kDay},
+      {"2026-01-00", kDay},
+      {"2026-01-32", kDay},
+  };
+  for (const auto& c : cases) {
+    const auto got = parseDate(c.In);
+    ASSERT_FALSE(got.ok()) << c.In;
+    EXPECT_EQ(got.Error->Message, c.Want) << c.In;
   }
 }
 
