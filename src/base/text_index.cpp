@@ -148,7 +148,9 @@ bool TextIndex::place(std::vector<Slot>& slots, uint64_t hash, uint32_t number) 
 }
 
 void TextIndex::Reserve(std::size_t texts) {
-  texts_.reserve(texts);
+  // At least doubling, so that reserving for each of many small additions
+  // in turn costs what adding them does, not their number times the texts.
+  if (texts > texts_.capacity()) texts_.reserve(std::max(texts, texts_.capacity() * 2));
   if (ordered_ == nullptr && texts > slots_.size() / 2 && !grow(texts)) becomeOrdered();
 }
 
