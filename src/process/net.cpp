@@ -188,6 +188,7 @@ Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, c
 // (SparseKeys). Otherwise the keys are the text forms (TextKeys).
 // verificationOrder() gives the entries in verification order, which
 // pass 3 needs.
+template <class SlotEntries>
 class DenseKeys;
 class SparseKeys;
 class TextKeys;
@@ -355,8 +356,10 @@ bool survey(std::span<const LedgerAccountRow> rows, KeySlots& slots) {
 
 // The ranks of the slots take at most this many slots per line (and a
 // few for a short account), a bit and a half each, so that their memory
-// stays a small part of a line's.
+// stays a small part of a line's; a table of 32 bits a slot, at most
+// kTableSlotsPerLine.
 constexpr uint64_t kSlotsPerLine = 64;
+constexpr uint64_t kTableSlotsPerLine = 4;
 constexpr uint64_t kFewSlots = 64;
 // Below this many lines, ranking the slots costs more than a sort of the
 // few keys and a search among them: a report nets many small units.
@@ -375,9 +378,10 @@ bool layOutDense(std::span<const LedgerAccountRow> rows, KeySlots& slots) {
 // Every line's verification packs as it is, and their numbers lie close
 // together: entries are numbered by slot (KeySlots), in ascending order,
 // which is verification order, and the ranks of the slots that lines
-// have (SlotRanks) give a key's entry. The lines of each entry are
-// counted first, so each line's place in processing order follows from
-// the counts (a counting sort).
+// have (SlotRanks, or SlotTable where they lie closest) give a key's
+// entry. The lines of each entry are counted first, so each line's place
+// in processing order follows from the counts (a counting sort).
+template <class SlotEntries>
 class DenseKeys {
  public:
   // The tables by slot and by entry last only while the lines are read:
@@ -385,7 +389,7 @@ class DenseKeys {
   DenseKeys(std::span<const LedgerAccountRow> rows, const KeySlots& slots) {
     index32(rows.size());  // the counts below fit
     const auto slotOf = [&slots](const Verification& v) { return slots.slot(Pack(v)); };
-    SlotRanks entryOf(slots.size());
+    SlotEntries entryOf(slots.size());
     for (const LedgerAccountRow& row : rows) entryOf.set(slotOf(row.Verification));
     entryOf.rank();
     entries_ = entryOf.count();
@@ -616,7 +620,10 @@ Validation ValidateOutlays(std::span<const LedgerAccountRow> rows) {
   }
   KeySlots slots;
   if (!survey(rows, slots)) return validate<TextKeys>(rows);
-  if (layOutDense(rows, slots)) return validate<DenseKeys>(rows, slots);
+  if (layOutDense(rows, slots)) {
+    return slots.size() <= rows.size() * kTableSlotsPerLine + kFewSlots ? validate<DenseKeys<SlotTable>>(rows, slots)
+                                                                        : validate<DenseKeys<SlotRanks>>(rows, slots);
+  }
   return validate<SparseKeys>(rows);
 }
 

@@ -185,6 +185,29 @@ class SlotRanks {
   std::size_t count_ = 0;
 };
 
+// The same numbering as SlotRanks, held as a number per slot: one read
+// to find a number, for numbers that lie closest together, where 32 bits
+// a slot is little beside a line.
+class SlotTable {
+ public:
+  static constexpr uint32_t kNoRank = SlotRanks::kNoRank;
+
+  explicit SlotTable(std::size_t slots) : rank_(slots, 0) {}
+
+  void set(std::size_t slot) { rank_[slot] = 1; }
+  void rank() {
+    uint32_t count = 0;  // the slots set fit 32 bits
+    for (uint32_t& r : rank_) r = r != 0 ? count++ : kNoRank;
+    count_ = count;
+  }
+  std::size_t count() const { return count_; }
+  uint32_t of(std::size_t slot) const { return rank_[slot]; }
+
+ private:
+  ScratchVector<uint32_t> rank_;  // by slot: 1 when set, then its rank
+  std::size_t count_ = 0;
+};
+
 // The verification of one-byte series whose packed key `key` is.
 types::Verification Unpack(uint64_t key);
 
