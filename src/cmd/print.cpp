@@ -1,8 +1,6 @@
 #include "cmd/print.h"
 
 #include <charconv>
-#include <cstddef>
-#include <cstdint>
 #include <iterator>
 
 namespace cmd {
@@ -20,18 +18,7 @@ constexpr std::size_t kSlack = 256;
 constexpr std::size_t kAhead = 8;
 
 void prefetchDescriptionAhead(std::span<const process::FaultyOutlay> faults, std::size_t i) {
-#if defined(__GNUC__)
-  if (i + kAhead >= faults.size()) return;
-  const std::byte* texts = faults[i + kAhead].Row.Texts;
-  if (texts == nullptr) return;
-  __builtin_prefetch(texts);
-  // An address, not a pointer into the record: asking for bytes that are
-  // not there costs nothing.
-  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(texts) - 64));
-#else
-  static_cast<void>(faults);
-  static_cast<void>(i);
-#endif
+  if (i + kAhead < faults.size()) types::PrefetchTexts(faults[i + kAhead].Row);
 }
 
 }  // namespace

@@ -284,16 +284,9 @@ void prefetch(const void* at) {
 
 // The records of a unit's references lie apart, among those of the
 // account's other units: the record of a line some lines ahead is asked
-// for, its end (where a record's sizes are) and the bytes before it
-// (where its references most often are).
+// for.
 void prefetchTextsAhead(std::span<const LedgerAccountRow> rows, std::size_t i) {
-  if (i + kAhead >= rows.size()) return;
-  const std::byte* texts = rows[i + kAhead].Texts;
-  if (texts == nullptr) return;
-  prefetch(texts);
-  // An address, not a pointer into the record: asking for bytes that are
-  // not there costs nothing.
-  prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(texts) - 64));
+  if (i + kAhead < rows.size()) types::PrefetchTexts(rows[i + kAhead]);
 }
 
 // For netting, the entry that a line some lines ahead names first is

@@ -160,6 +160,23 @@ struct LedgerAccountRow {
   friend bool operator==(const LedgerAccountRow& a, const LedgerAccountRow& b);
 };
 
+// Asks the processor for the record of `row`'s texts before it is read:
+// its end, where the row points and the sizes are, and the bytes before,
+// where its references and description most often are. Only a hint, which
+// reads nothing: it helps a reader that goes through rows whose records
+// lie apart.
+inline void PrefetchTexts(const LedgerAccountRow& row) {
+#if defined(__GNUC__)
+  if (row.Texts == nullptr) return;
+  __builtin_prefetch(row.Texts);
+  // An address, not a pointer into the record: asking for bytes that are
+  // not there costs nothing.
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(row.Texts) - 64));
+#else
+  static_cast<void>(row);
+#endif
+}
+
 // The texts of one account's rows: each row's description, project and
 // references in one record, and each distinct unit text once. Texts only
 // grow, in blocks that never move, so what a row points at stays where it
