@@ -22,6 +22,12 @@ namespace {
 // few are idle, so a program that runs many short rounds of tasks starts
 // its threads once instead of once per round (and no thread's stack is
 // released between rounds, which costs every processor a TLB flush).
+//
+// Two runs at once (reading one window while the rows of the last are
+// built, say) share the workers as their work needs them: a copy that
+// finds no idle worker may wait in the queue, and the first worker that
+// comes free takes it, so that a run that ends early hands its threads
+// to the one still working.
 class Pool {
   // The stack of a worker. Tasks keep their data on the heap and recurse
   // no deeper than a sort does; the workers live as long as the process,
@@ -45,19 +51,23 @@ class Pool {
   }
 
   // Copies of `body` on up to `count` workers, from now until the group is
-  // joined.
+  // joined. Copies that no worker is free for are dropped, unless
+  // `may_wait`: then they wait until a worker comes free or the group is
+  // joined. Only a caller that works through the tasks itself may let
+  // them wait, as no copy it asked for need ever run.
   class Group {
    public:
-    Group(Pool& pool, unsigned count, const std::function<void()>& body) : pool_(pool), body_(body), queued_(count) {
-      pool_.submit(*this);
+    Group(Pool& pool, unsigned count, const std::function<void()>& body, bool may_wait = false)
+        : pool_(pool), body_(body), queued_(count) {
+      pool_.submit(*this, may_wait);
     }
     Group(const Group&) = delete;
     Group& operator=(const Group&) = delete;
     // Copies that no worker took by now are dropped: the work loops of
     // those that run, and the caller's own, share all the work.
     ~Group() { pool_.join(*this); }
-    // The copies that workers run: fewer than asked for only when no more
-    // threads could be started.
+    // The copies that workers run, or that wait for one: fewer than asked
+    // for only when no more threads could be started.
     unsigned promised() const { return promised_; }
 
    private:
@@ -73,7 +83,7 @@ class Pool {
  private:
   Pool() = default;
 
-  void submit(Group& group) {
+  void submit(Group& group, bool may_wait) {
     std::unique_lock lock(mutex_);
     queue_.push_back(&group);
     // Start the workers that are missing. One that cannot be started (no
@@ -82,9 +92,15 @@ class Pool {
     std::size_t waiting = 0;
     for (const Group* g : queue_) waiting += g->queued_;
     while (idle_ + starting_ < waiting && workers_ < most_ && startWorker()) ++starting_;
-    // Every copy left in the queue has a worker that takes it soon.
-    const std::size_t missing = waiting - std::min(waiting, idle_ + starting_);
-    group.queued_ -= static_cast<unsigned>(std::min<std::size_t>(missing, group.queued_));
+    // Every copy left in the queue has a worker that takes it soon, or,
+    // for a group that may wait, one of those there are once it is free:
+    // no more copies wait than there are workers.
+    if (may_wait && workers_ > 0) {
+      group.queued_ = static_cast<unsigned>(std::min<std::size_t>(group.queued_, workers_));
+    } else {
+      const std::size_t missing = waiting - std::min(waiting, idle_ + starting_);
+      group.queued_ -= static_cast<unsigned>(std::min<std::size_t>(missing, group.queued_));
+    }
     group.promised_ = group.queued_;
     if (group.queued_ == 0) queue_.pop_back();
     const unsigned wake = group.queued_;
@@ -229,7 +245,7 @@ void runWithHelpers(const std::function<void()>& main, std::size_t n, unsigned h
   std::exception_ptr main_error;
   {
     const std::function<void()> body = work;
-    Pool::Group group(Pool::Get(), helpers, body);
+    Pool::Group group(Pool::Get(), helpers, body, true);
     if (main) {
       try {
         main();
@@ -332,7 +348,7 @@ void RunBeside(const std::function<void()>& side, const std::function<void()>& m
   };
   std::exception_ptr main_error;
   {
-    Pool::Group helper(Pool::Get(), 1, body);
+    Pool::Group helper(Pool::Get(), 1, body, true);
     try {
       main();
     } catch (...) {

@@ -56,12 +56,12 @@ struct Window {
 };
 
 // With more than one thread, the next window is read while the sink has
-// the last one: the read takes readAheadThreads(threads) of the threads,
-// and a sink that works on threads of its own keeps to the rest,
-// sinkThreads(threads), so that the two together use no more than asked.
-// With one thread both are 1 and nothing overlaps.
+// the last one: the read asks for readAheadThreads(threads) of the
+// threads. A sink that works on threads of its own may ask for them all:
+// it gets the workers the read leaves idle, and the read's own once the
+// read is done, as runs of tasks at once share the workers. With one
+// thread nothing overlaps.
 inline unsigned readAheadThreads(unsigned threads) { return threads > 1 ? threads / 2 : 1; }
-inline unsigned sinkThreads(unsigned threads) { return threads > 1 ? threads - threads / 2 : 1; }
 
 // Gets each window in turn; false stops the read.
 using WindowSink = std::function<bool(Window&)>;

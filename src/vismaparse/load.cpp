@@ -81,8 +81,9 @@ struct Waiting {
 class BlockWalk {
  public:
   BlockWalk(const LoadOptions& options, Told& told) : options_(options), told_(told) {
-    // The rows are built while the reader reads the next window.
-    build_.Threads = sheet::sinkThreads(options.Threads);
+    // The rows are built while the reader reads the next window, on the
+    // threads the read leaves idle or is done with.
+    build_.Threads = options.Threads;
     build_.MinSliceLines = options.MinSliceLines;
   }
 
