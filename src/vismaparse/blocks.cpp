@@ -30,23 +30,25 @@ int64_t position(std::size_t i) { return static_cast<int64_t>(i); }
 // Has the memory pages that lie wholly within bytes [begin, end) of
 // `storage` made present on up to `threads` threads. Fresh rows are filled
 // in by one thread, which would otherwise take the page faults of all of
-// them one by one. Each task takes the pages of one page table (2 MB on
-// the common systems), whose lock the faults take. Only a hint, which
-// leaves the bytes as they are: where the system cannot do it, nothing
-// happens.
+// them one by one. Each task takes a quarter of the pages of one page
+// table (2 MB on the common systems): the faults take the table's lock
+// only briefly beside the time they spend getting and clearing pages.
+// Only a hint, which leaves the bytes as they are: where the system
+// cannot do it, nothing happens.
 void prefault(void* storage, std::size_t begin, std::size_t end, unsigned threads) {
 #ifdef MADV_POPULATE_WRITE
   static constexpr uintptr_t kPage = 4096;
   static constexpr uintptr_t kTable = uintptr_t{2} << 20;
+  static constexpr uintptr_t kTask = kTable / 4;
   char* const bytes = static_cast<char*>(storage);
   const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
   const uintptr_t first = (at + begin + kPage - 1) / kPage * kPage;  // addresses of whole pages
   const uintptr_t last = (at + end) / kPage * kPage;
   if (threads < 2 || last <= first || last - first < kTable) return;
-  const uintptr_t table = first / kTable * kTable;
-  base::RunTasks((last - table + kTable - 1) / kTable, threads, [bytes, at, first, last, table](std::size_t k) {
-    const uintptr_t from = std::max(first, table + k * kTable);
-    const uintptr_t to = std::min(last, table + (k + 1) * kTable);
+  const uintptr_t start = first / kTask * kTask;
+  base::RunTasks((last - start + kTask - 1) / kTask, threads, [bytes, at, first, last, start](std::size_t k) {
+    const uintptr_t from = std::max(first, start + k * kTask);
+    const uintptr_t to = std::min(last, start + (k + 1) * kTask);
     ::madvise(bytes + (from - at), to - from, MADV_POPULATE_WRITE);
   });
 #else
@@ -55,6 +57,14 @@ void prefault(void* storage, std::size_t begin, std::size_t end, unsigned thread
   static_cast<void>(end);
   static_cast<void>(threads);
 #endif
+}
+
+// Whether `units` numbers every unit as it was numbered.
+bool isIdentity(const std::vector<uint32_t>& units) {
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    if (units[u] != u) return false;
+  }
+  return true;
 }
 
 // What one slice of a block's lines gave. Its rows stand at the start of
@@ -157,7 +167,15 @@ void appendRowStretches(const std::vector<RowStretch>& stretches, const RowBuild
   // In file order: each slice's rows closed up behind those kept before
   // them, its text blocks joined to the account's and its units numbered
   // there (the first slice of an account's first rows simply becomes its
-  // texts), and the refused lines told.
+  // texts), and the refused lines told. The rows then take their units'
+  // numbers there, on the threads, the slices that met their units in the
+  // account's order left as they are.
+  struct Renumber {
+    types::LedgerAccountRow* Rows;
+    std::size_t Count;
+    std::vector<uint32_t> Units;  // a unit's number in the account, by its number in the slice
+  };
+  std::vector<Renumber> renumbers;
   std::vector<std::size_t> kept(stretches.size());
   for (std::size_t s = 0; s < stretches.size(); ++s) kept[s] = before[s];
   for (std::size_t t = 0; t < tasks.size(); ++t) {
@@ -174,17 +192,21 @@ void appendRowStretches(const std::vector<RowStretch>& stretches, const RowBuild
     if (kept[s] == 0 && account.Texts->UnitCount() == 0) {
       account.Texts = std::shared_ptr<types::AccountTexts>(std::move(part.Texts));
     } else {
-      const std::vector<uint32_t> renumber = account.Texts->Adopt(std::move(*part.Texts));
-      for (std::size_t r = kept[s]; r < kept[s] + part.Rows; ++r) {
-        const uint32_t unit = rows[r].OrganizationUnit;
-        if (unit != types::LedgerAccountRow::kNoUnit) rows[r].OrganizationUnit = renumber[unit];
-      }
+      std::vector<uint32_t> units = account.Texts->Adopt(std::move(*part.Texts));
+      if (!isIdentity(units)) renumbers.push_back({rows.data() + kept[s], part.Rows, std::move(units)});
     }
     kept[s] += part.Rows;
     if (stretches[s].OnRefused) {
       for (const auto& [line, err] : part.Refused) stretches[s].OnRefused(stretches[s].FirstLine + line, err);
     }
   }
+  base::RunTasks(renumbers.size(), build.Threads, [&renumbers](std::size_t k) {
+    const Renumber& r = renumbers[k];
+    for (std::size_t i = 0; i < r.Count; ++i) {
+      const uint32_t unit = r.Rows[i].OrganizationUnit;
+      if (unit != types::LedgerAccountRow::kNoUnit) r.Rows[i].OrganizationUnit = r.Units[unit];
+    }
+  });
   for (std::size_t s = 0; s < stretches.size(); ++s) {
     std::vector<types::LedgerAccountRow>& rows = stretches[s].Account->Rows;
     if (kept[s] < rows.size()) {
