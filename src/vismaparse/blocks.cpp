@@ -44,7 +44,7 @@ void prefault(void* storage, std::size_t begin, std::size_t end, unsigned thread
   const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
   const uintptr_t first = (at + begin + kPage - 1) / kPage * kPage;  // addresses of whole pages
   const uintptr_t last = (at + end) / kPage * kPage;
-  if (threads < 2 || last <= first || last - first < kTable) return;
+  if (threads < 2 || last <= first || last - first < 2 * kTask) return;
   const uintptr_t start = first / kTask * kTask;
   base::RunTasks((last - start + kTask - 1) / kTask, threads, [bytes, at, first, last, start](std::size_t k) {
     const uintptr_t from = std::max(first, start + k * kTask);
@@ -123,6 +123,17 @@ void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccou
 
 }  // namespace
 
+void reserveRows(std::vector<types::LedgerAccountRow>& rows, std::size_t capacity, unsigned threads) {
+  if (capacity <= rows.capacity()) return;
+  // The rows so far are copied into memory made present on the threads
+  // first, rather than faulted in one page at a time by the copy.
+  std::vector<types::LedgerAccountRow> grown;
+  grown.reserve(capacity);
+  prefault(grown.data(), 0, rows.size() * sizeof(types::LedgerAccountRow), threads);
+  grown.insert(grown.end(), rows.begin(), rows.end());
+  rows.swap(grown);
+}
+
 void appendRows(const sheet::Lines& input, std::size_t first_line, types::LedgerAccount& account,
                 const RefusedRowSink& on_refused, const RowBuild& build) {
   std::vector<RowStretch> one{{input, first_line, &account, on_refused}};
@@ -147,11 +158,11 @@ void appendRowStretches(const std::vector<RowStretch>& stretches, const RowBuild
     // stretches are then closed up in file order (nothing moves unless a
     // line before was left out).
     std::vector<types::LedgerAccountRow>& rows = stretch.Account->Rows;
-    if (rows.capacity() >= before[s] + stretch.Input.size()) {
-      constexpr std::size_t kRow = sizeof(types::LedgerAccountRow);
-      prefault(rows.data(), before[s] * kRow, (before[s] + stretch.Input.size()) * kRow, build.Threads);
-    }
-    rows.resize(before[s] + stretch.Input.size());
+    const std::size_t need = before[s] + stretch.Input.size();
+    reserveRows(rows, need, build.Threads);
+    constexpr std::size_t kRow = sizeof(types::LedgerAccountRow);
+    prefault(rows.data(), before[s] * kRow, need * kRow, build.Threads);
+    rows.resize(need);
     for (const base::Slice& slice : base::SplitRange(stretch.Input.size(), build.Threads, build.MinSliceLines)) {
       if (slice.End > slice.Begin) tasks.push_back({s, slice});
     }

@@ -111,7 +111,7 @@ class BlockWalk {
     if (!stretches_.empty()) {
       for (std::size_t i = 0; i < stretches_.size(); ++i) {
         stretches_[i].Account = &org_.Accounts[stretch_accounts_[i]];
-        roomForRows(*stretches_[i].Account, stretches_[i].Input.size(), window);
+        roomForRows(*stretches_[i].Account, stretches_[i].Input.size(), window, build_.Threads);
       }
       appendRowStretches(stretches_, build_);
       stretches_.clear();
@@ -176,7 +176,8 @@ class BlockWalk {
   // lines per byte, up to eight times the rows so far, so that the rows of
   // an account as long as the file are moved a few times instead of at
   // every doubling.
-  static void roomForRows(types::LedgerAccount& account, std::size_t more, const sheet::Window& window) {
+  static void roomForRows(types::LedgerAccount& account, std::size_t more, const sheet::Window& window,
+                          unsigned threads) {
     std::vector<types::LedgerAccountRow>& rows = account.Rows;
     const std::size_t need = rows.size() + more;
     if (rows.empty() || need <= rows.capacity()) return;
@@ -186,7 +187,7 @@ class BlockWalk {
     const std::size_t most = need > rows.max_size() / 8 ? rows.max_size() : 8 * need;
     const std::size_t want = left_lines < most - need ? need + static_cast<std::size_t>(left_lines) : most;
     const std::size_t room = std::max({want, need, 2 * rows.capacity()});
-    rows.reserve(std::min(room, rows.max_size()));
+    reserveRows(rows, std::min(room, rows.max_size()), threads);
   }
 
   // The line that waited is a row when the line after it is no account line.
