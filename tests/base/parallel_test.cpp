@@ -179,6 +179,48 @@ TEST(FixThreads, LaterRunsShareTheFixedWorkers) {
   EXPECT_LE(seen.size(), 2u) << "threads started past the fixed ones";
 }
 
+// A run that finds every worker busy but one gets the others once they
+// are done with what they ran: here the worker held by `side` is the only
+// one left to take the last task.
+TEST(FixThreads, AWorkerThatComesFreeJoinsARunStillGoing) {
+  base::FixThreads(3);  // two workers
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+  bool joined = false;
+  std::thread::id side_thread;
+  std::atomic<int> ran{0};
+  std::atomic<bool> all_saw_it{true};
+  base::RunBeside(
+      [&] {
+        std::unique_lock lock(m);
+        side_thread = std::this_thread::get_id();
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+      },
+      [&] {
+        // The tasks start once side holds its worker.
+        if (!waitFor(m, cv, [&] { return side_thread != std::thread::id(); })) return;
+        base::RunTasks(3, 3, [&](std::size_t) {
+          ran.fetch_add(1);
+          {
+            std::lock_guard lock(m);
+            if (std::this_thread::get_id() == side_thread) {
+              joined = true;
+              cv.notify_all();
+              return;
+            }
+            released = true;
+            cv.notify_all();
+          }
+          if (!waitFor(m, cv, [&] { return joined; })) all_saw_it = false;
+        });
+      });
+  EXPECT_EQ(ran.load(), 3);
+  EXPECT_TRUE(joined) << "the worker that ran side took none of the tasks";
+  EXPECT_TRUE(all_saw_it.load());
+}
+
 TEST(RunBeside, RunsMainOnTheCallingThreadWhileSideRuns) {
   std::mutex m;
   std::condition_variable cv;
