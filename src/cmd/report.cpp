@@ -33,7 +33,7 @@ namespace {
 // block's lines, and the selected lines whose units are grouped and netted
 // on several threads. Starting a thread costs time of its own, so a slice
 // is worth one only once its lines take a good deal longer than that.
-constexpr std::size_t kMinSliceLines = std::size_t{1} << 12;
+constexpr std::size_t kMinSliceLines = std::size_t{1} << 11;
 constexpr std::size_t kMinParallelLines = std::size_t{1} << 16;
 
 // Units netted at once hold their temporaries at once, and a batch's

@@ -32,13 +32,15 @@ std::string Verification::String() const {
 namespace {
 
 // A row's record in AccountTexts: its references, then the description's
-// and the project's bytes, padded to 8 bytes, then a header, where the
-// row points. The header holds the description's size in 32 bits and the
-// project's and the references' in 16 bits each, eight bytes in all; when
-// one does not fit, both 16-bit sizes are kWide and the three sizes
-// follow in 64 bits. Records start on 8-byte boundaries, so the
-// references are aligned; the header last lets a record be finished
-// behind references that were already written (AccountTexts::AddTaking).
+// and the project's bytes, then a header, where the row points. The
+// header holds the description's size in 32 bits and the project's and
+// the references' in 16 bits each, eight bytes in all; when one does not
+// fit, both 16-bit sizes are kWide and the three sizes follow in 64 bits.
+// The header is read by copying, so it needs no alignment, and only a
+// record with references starts on an 8-byte boundary, for them: the
+// texts of most rows are not padded. The header last lets a record be
+// finished behind references that were already written
+// (AccountTexts::AddTaking).
 struct Header {
   uint32_t Description;
   uint16_t Project;
@@ -60,8 +62,6 @@ struct Record {
   const std::byte* Body = nullptr;  // the references, then the texts
 };
 
-std::size_t roundUp(std::size_t n);
-
 Record recordAt(const std::byte* at) {
   Record r;
   if (at == nullptr) return r;
@@ -79,14 +79,8 @@ Record recordAt(const std::byte* at) {
     r.Links = h.Links;
   }
   // The sizes were checked against overflow when the record was written.
-  r.Body = at - roundUp(r.Links * sizeof(types::Verification) + r.Description + r.Project);
+  r.Body = at - (r.Links * sizeof(types::Verification) + r.Description + r.Project);
   return r;
-}
-
-std::size_t roundUp(std::size_t n) {
-  std::size_t out;
-  if (__builtin_add_overflow(n, kAlign - 1, &out)) throw std::bad_alloc();
-  return out & ~(kAlign - 1);
 }
 
 std::size_t sum(std::size_t a, std::size_t b) {
@@ -131,20 +125,35 @@ void AccountTexts::Free::operator()(char* block) const { std::free(block); }
 AccountTexts::AccountTexts() = default;
 AccountTexts::~AccountTexts() = default;
 
+char* AccountTexts::alignedRoom(std::size_t bytes) {
+  const std::size_t pad = (kAlign - reinterpret_cast<uintptr_t>(free_) % kAlign) % kAlign;
+  if (bytes <= left_ && pad <= left_ - bytes) {
+    free_ += pad;
+    left_ -= pad;
+  } else {
+    left_ = 0;  // a fresh block, from malloc, is aligned for any object
+  }
+  return room(bytes);
+}
+
 char* AccountTexts::room(std::size_t bytes) {
-  // Blocks of 64 KB: few allocations, and little left unused in the last
-  // one, of which an export's rows have many: each slice of rows that a
-  // thread builds holds its texts in blocks of its own. A record larger
-  // than a quarter block gets one of its own.
+  // Blocks of 64 KB at most: few allocations. An export's rows have many
+  // last blocks, as each slice of rows that a thread builds holds its
+  // texts in blocks of its own, so a block is made no larger than the
+  // bytes expected still. A record larger than a quarter block gets one
+  // of its own.
   constexpr std::size_t kBlock = std::size_t{64} << 10;
+  constexpr std::size_t kLeastBlock = std::size_t{1} << 10;
+  bytes_ += bytes;
   if (bytes > left_) {
-    const std::size_t size = bytes > kBlock / 4 ? bytes : kBlock;
+    const std::size_t block_size = std::clamp(expect_, kLeastBlock, kBlock);
+    const std::size_t size = bytes > kBlock / 4 ? bytes : std::max(bytes, block_size);
     char* block = static_cast<char*>(std::malloc(size));
     if (block == nullptr) throw std::bad_alloc();
     blocks_.emplace_back(block);
     if (size == bytes) return block;
     free_ = block;
-    left_ = kBlock;
+    left_ = size;
   }
   char* at = free_;
   free_ += bytes;
@@ -168,7 +177,7 @@ Layout layoutOf(std::size_t description, std::size_t project, std::size_t links)
   l.Wide = description > UINT32_MAX || project >= kWide || links >= kWide;
   std::size_t links_bytes;
   if (__builtin_mul_overflow(links, sizeof(types::Verification), &links_bytes)) throw std::bad_alloc();
-  l.Body = roundUp(sum(links_bytes, sum(description, project)));
+  l.Body = sum(links_bytes, sum(description, project));
   l.Head = sizeof(Header) + (l.Wide ? sizeof(WideSizes) : 0);
   static_cast<void>(sum(l.Body, l.Head));  // only checked: the whole record's size fits
   return l;
@@ -204,7 +213,7 @@ const std::byte* AccountTexts::Add(std::string_view description, std::string_vie
                                    std::span<const types::Verification> links) {
   if (description.empty() && project.empty() && links.empty()) return nullptr;
   const Layout l = layoutOf(description.size(), project.size(), links.size());
-  char* at = room(l.Body + l.Head);
+  char* at = links.empty() ? room(l.Body + l.Head) : alignedRoom(l.Body + l.Head);
   if (!links.empty()) std::memcpy(at, links.data(), links.size() * sizeof(types::Verification));
   return finish(at, l, description, project, links.size());
 }
@@ -230,7 +239,7 @@ const std::byte* AccountTexts::AddTaking(void* links_block, std::size_t links, s
 uint32_t AccountTexts::Unit(std::string_view unit) {
   return units_.Intern(unit, [this](std::string_view text) -> std::string_view {
     if (text.empty()) return {};
-    char* at = room(roundUp(text.size()));
+    char* at = room(text.size());
     std::memcpy(at, text.data(), text.size());
     return {at, text.size()};
   });

@@ -200,6 +200,13 @@ class AccountTexts {
   // The index of `unit`; a text added before gets the index it got then.
   uint32_t Unit(std::string_view unit);
   std::string_view UnitText(uint32_t unit) const { return units_.Text(unit); }
+
+  // About how many bytes the records still to come take: a block made
+  // from now on is no larger than that, so that little of the last one is
+  // left unused. Only a hint; a record always fits.
+  void Expect(std::size_t bytes) { expect_ = bytes; }
+  // The bytes taken out of blocks so far.
+  std::size_t Bytes() const { return bytes_; }
   std::size_t UnitCount() const { return units_.size(); }
 
   // Takes the blocks of `other`, so that rows pointing into them may be
@@ -209,6 +216,8 @@ class AccountTexts {
 
  private:
   char* room(std::size_t bytes);
+  // The same, starting on a boundary for types::Verification.
+  char* alignedRoom(std::size_t bytes);
 
   struct Free {
     void operator()(char* block) const;
@@ -216,6 +225,8 @@ class AccountTexts {
   std::vector<std::unique_ptr<char, Free>> blocks_;
   char* free_ = nullptr;
   std::size_t left_ = 0;
+  std::size_t expect_ = SIZE_MAX;
+  std::size_t bytes_ = 0;
   base::TextIndex units_;  // the unit texts, held in blocks_, by index
 };
 

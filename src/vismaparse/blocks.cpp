@@ -67,6 +67,19 @@ bool isIdentity(const std::vector<uint32_t>& units) {
   return true;
 }
 
+// Tells `texts` what `left` more lines will take, at the rate of the
+// `done` lines so far and an eighth more, so that the last block of a
+// slice is not much larger than what it holds.
+constexpr std::size_t kExpectEvery = 64;
+void expectTexts(types::AccountTexts& texts, std::size_t done, std::size_t left) {
+  const std::size_t per_line = texts.Bytes() / done + 1;
+  std::size_t bytes;
+  if (__builtin_mul_overflow(per_line, left, &bytes) || __builtin_add_overflow(bytes, bytes / 8, &bytes)) {
+    bytes = SIZE_MAX;
+  }
+  texts.Expect(bytes);
+}
+
 // What one slice of a block's lines gave. Its rows stand at the start of
 // the slice's stretch of the account's rows, their texts, references and
 // units in `Texts`.
@@ -94,6 +107,7 @@ void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccou
   std::size_t kept = 0;
   std::vector<std::pair<std::size_t, base::Error>> refused;
   for (std::size_t i = lines.Begin; i < lines.End; ++i) {
+    if ((i - lines.Begin) % kExpectEvery == kExpectEvery - 1) expectTexts(texts, i - lines.Begin, lines.End - i);
     input.cells(i, cells, scratch);
     refs.Resize(0);
     if (auto err = readLedgerAccountRow(cells, got, refs, cols)) {

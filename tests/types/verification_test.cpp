@@ -87,6 +87,45 @@ TEST(LedgerAccount, RowsKeepTheirTexts) {
   EXPECT_EQ(acc.Rows[1].OrganizationUnit, acc.Rows[3].OrganizationUnit);
 }
 
+// Records of every length lie end to end, so a record's references may
+// follow texts of any size: they still start aligned and every record
+// reads back, whatever the store was told to expect (a hint that is too
+// small, nothing, or a record larger than a block).
+TEST(AccountTexts, RecordsOfAnySizeReadBackUnderAnyExpectation) {
+  const std::string large(std::size_t{40} << 10, 'L');
+  for (const std::size_t expect : {SIZE_MAX, std::size_t{0}, std::size_t{100}, std::size_t{5000}}) {
+    SCOPED_TRACE(expect);
+    types::AccountTexts texts;
+    texts.Expect(expect);
+    struct Added {
+      const std::byte* Record;
+      std::string Description, Project;
+      std::vector<types::Verification> Links;
+    };
+    std::vector<Added> added;
+    for (std::size_t i = 0; i < 600; ++i) {
+      Added a;
+      a.Description = i % 97 == 0 ? large : std::string(i % 23, static_cast<char>('a' + i % 26));
+      a.Project = std::string(i % 5, 'p');
+      for (std::size_t k = 0; k < i % 4; ++k) a.Links.push_back({"A", static_cast<int64_t>(i * 10 + k)});
+      a.Record = texts.Add(a.Description, a.Project, a.Links);
+      if (i % 50 == 0) texts.Unit("Unit " + std::string(i % 7, 'u'));
+      added.push_back(std::move(a));
+    }
+    for (const Added& a : added) {
+      types::LedgerAccountRow row;
+      row.Texts = a.Record;
+      ASSERT_EQ(row.Description(), a.Description);
+      ASSERT_EQ(row.Project(), a.Project);
+      const auto links = row.LinkedVerifications();
+      ASSERT_TRUE(std::ranges::equal(links, a.Links));
+      if (!links.empty()) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(links.data()) % alignof(types::Verification), 0u);
+      }
+    }
+  }
+}
+
 // A copy of an account holds its texts: it outlives the original, which may
 // go on growing.
 TEST(LedgerAccount, CopyOutlivesTheOriginal) {
