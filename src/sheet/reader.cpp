@@ -253,10 +253,13 @@ ReadEnd readWindows(const ReadSource& source, const ReadSettings& settings, cons
     const std::size_t keep = read.Next.At;
     const std::size_t left = step.Filled - keep;
     // Every window but the last comes full. Below the setting the next one
-    // doubles; beyond it, a window that is mostly what the last one left (a
-    // line longer than a window) doubles too, so that every window reads
-    // new bytes and the rescans stay a constant factor of the text.
-    if ((window < target || left > window / 2) && __builtin_mul_overflow(window, std::size_t{2}, &window)) {
+    // doubles, up to the setting; beyond it, a window that is mostly what
+    // the last one left (a line longer than a window) doubles too, so that
+    // every window reads new bytes and the rescans stay a constant factor
+    // of the text.
+    if (window < target) {
+      window = window > target / 2 ? target : 2 * window;
+    } else if (left > window / 2 && __builtin_mul_overflow(window, std::size_t{2}, &window)) {
       throw std::bad_alloc();
     }
     // On one thread the window's own buffer serves again, once the sink
