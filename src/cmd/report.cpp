@@ -381,6 +381,10 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   // units alone, so a run takes the same memory every time.
   NettedUnits netted;
   std::vector<process::Validation> results;
+  // On one thread the units are netted one after another, each in the
+  // memory the one before had.
+  std::optional<process::KeepNettingMemory> keep;
+  if (threads == 1) keep.emplace(largest);
   std::size_t first = 0;
   for (const std::size_t end : nettingBatches(reported, batchLines(path, selected_lines, largest, threads))) {
     results.resize(end - first);
@@ -398,6 +402,7 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
     first = end;
   }
   std::vector<process::Validation>().swap(results);
+  keep.reset();
 
   // `out` is buffered by the caller, so a long report costs few system
   // calls. The write's result is not looked at.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -621,5 +622,13 @@ Validation ValidateOutlays(std::span<const LedgerAccountRow> rows) {
 }
 
 Validation ValidateOutlays(const types::LedgerAccount& account) { return ValidateOutlays(account.Rows); }
+
+KeepNettingMemory::KeepNettingMemory(std::size_t lines) {
+  std::size_t bytes;
+  if (__builtin_mul_overflow(lines, kNettingBytesPerLine, &bytes)) bytes = SIZE_MAX;
+  keep_ = std::make_unique<ScratchKeep>(bytes);
+}
+
+KeepNettingMemory::~KeepNettingMemory() = default;
 
 }  // namespace process

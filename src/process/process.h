@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -116,6 +117,24 @@ inline constexpr std::size_t kNettingBytesPerLine = 112;
 
 // The same for the lines of one account (a unit of GroupByUnit, say).
 Validation ValidateOutlays(std::span<const types::LedgerAccountRow> rows);
+
+class ScratchKeep;
+
+// While it lives, the calling thread keeps between calls of
+// ValidateOutlays the memory that a call on up to `lines` lines takes: a
+// caller that nets large units one after another on one thread has each
+// reuse what the one before took, rather than fresh memory that is
+// faulted in page by page. What it kept is let go of when it ends.
+class KeepNettingMemory {
+ public:
+  explicit KeepNettingMemory(std::size_t lines);
+  ~KeepNettingMemory();
+  KeepNettingMemory(const KeepNettingMemory&) = delete;
+  KeepNettingMemory& operator=(const KeepNettingMemory&) = delete;
+
+ private:
+  std::unique_ptr<ScratchKeep> keep_;
+};
 
 }  // namespace process
 

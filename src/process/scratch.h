@@ -6,7 +6,8 @@
 //
 // A thread keeps at most kScratchKeepBytes of such capacity between calls:
 // a vector that would take it beyond that is freed when it goes, so what a
-// large call grew is not held on to.
+// large call grew is not held on to; unless a ScratchKeep lets it keep
+// more for a while.
 #ifndef TALLYFOX_PROCESS_SCRATCH_H_
 #define TALLYFOX_PROCESS_SCRATCH_H_
 
@@ -20,13 +21,35 @@ inline constexpr std::size_t kScratchKeepBytes = std::size_t{1} << 20;
 
 namespace scratch_detail {
 
-// The capacity, in bytes, that this thread's pools hold.
+// The capacity, in bytes, that this thread's pools hold, and the most
+// they may.
 inline thread_local std::size_t kept = 0;
+inline thread_local std::size_t keep = kScratchKeepBytes;
 
 template <class T>
 std::vector<std::vector<T>>& Pool() {
   thread_local std::vector<std::vector<T>> vectors;
   return vectors;
+}
+
+// What empties each pool this thread has put a vector in.
+inline std::vector<void (*)()>& Emptiers() {
+  thread_local std::vector<void (*)()> emptiers;
+  return emptiers;
+}
+
+template <class T>
+void EmptyPool() {
+  std::vector<std::vector<T>>().swap(Pool<T>());
+}
+
+// Notes the pool of T among those to empty, once; may throw.
+template <class T>
+void NotePool() {
+  thread_local bool noted = false;
+  if (noted) return;
+  Emptiers().push_back(&EmptyPool<T>);
+  noted = true;
 }
 
 template <class T>
@@ -43,11 +66,12 @@ template <class T>
 void Give(std::vector<T>&& v) noexcept {
   v.clear();
   const std::size_t bytes = v.capacity() * sizeof(T);  // NOLINT(bugprone-sizeof-expression): T may be a pointer
-  if (bytes == 0 || bytes > kScratchKeepBytes - kept) return;
+  if (bytes == 0 || kept > keep || bytes > keep - kept) return;
   std::vector<std::vector<T>>& vectors = Pool<T>();
   // Without room in the pool the vector is freed instead: push_back
   // leaves it as it was when it throws.
   try {
+    NotePool<T>();
     vectors.push_back(std::move(v));
     kept += bytes;
   } catch (...) {  // NOLINT(bugprone-empty-catch): freeing is the fallback
@@ -55,6 +79,27 @@ void Give(std::vector<T>&& v) noexcept {
 }
 
 }  // namespace scratch_detail
+
+// Lets the calling thread keep up to `bytes` of capacity between calls
+// (never less than kScratchKeepBytes) for as long as it lives; when it
+// ends, what the thread keeps beyond the bound it had before is let go of.
+class ScratchKeep {
+ public:
+  explicit ScratchKeep(std::size_t bytes) noexcept : before_(scratch_detail::keep) {
+    if (bytes > scratch_detail::keep) scratch_detail::keep = bytes;
+  }
+  ~ScratchKeep() {
+    scratch_detail::keep = before_;
+    if (scratch_detail::kept <= before_) return;
+    for (void (*empty)() : scratch_detail::Emptiers()) empty();
+    scratch_detail::kept = 0;
+  }
+  ScratchKeep(const ScratchKeep&) = delete;
+  ScratchKeep& operator=(const ScratchKeep&) = delete;
+
+ private:
+  std::size_t before_;
+};
 
 // A std::vector whose capacity comes from, and goes back to, this thread's
 // pool. It is a std::vector in every other way.

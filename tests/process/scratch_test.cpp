@@ -69,6 +69,37 @@ TEST(ScratchVector, KeepsNoMoreThanTheBound) {
   });
 }
 
+// A ScratchKeep lets a thread keep what a large call took for the next
+// one, and lets it go when it ends, whatever the types; a guard that asks
+// for less than the bound changes nothing.
+TEST(ScratchKeep, KeepsLargeCapacityWhileItLives) {
+  onFreshThread([] {
+    constexpr std::size_t kTwice = 2 * kScratchKeepBytes / sizeof(uint64_t);
+    {
+      const process::ScratchKeep keep(4 * kScratchKeepBytes);
+      const uint64_t* data = nullptr;
+      {
+        ScratchVector<uint64_t> big(kTwice);
+        data = big.data();
+        ScratchVector<char> other(kScratchKeepBytes);
+      }
+      ScratchVector<uint64_t> again;
+      EXPECT_EQ(again.data(), data);
+      EXPECT_GE(again.capacity(), kTwice);
+      EXPECT_GE(ScratchVector<char>().capacity(), kScratchKeepBytes);
+    }
+    EXPECT_EQ(ScratchVector<uint64_t>().capacity(), 0u);
+    EXPECT_EQ(ScratchVector<char>().capacity(), 0u);
+    {
+      const process::ScratchKeep keep(1);
+      { ScratchVector<uint64_t> big(kTwice); }
+      EXPECT_EQ(ScratchVector<uint64_t>().capacity(), 0u);
+      { ScratchVector<uint32_t> small(100); }
+    }
+    EXPECT_GE(ScratchVector<uint32_t>().capacity(), 100u);
+  });
+}
+
 TEST(ScratchVector, MovedFromGivesNothingBack) {
   onFreshThread([] {
     {
