@@ -1,12 +1,11 @@
 #include "vismaparse/blocks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
 #include <utility>
-
-#include <sys/mman.h>
 
 #include "base/parallel.h"
 #include "vismaparse/cells.h"
@@ -28,15 +27,15 @@ bool isAccountLine(const sheet::Lines& lines, std::size_t i) {
 int64_t position(std::size_t i) { return static_cast<int64_t>(i); }
 
 // Has the memory pages that lie wholly within bytes [begin, end) of
-// `storage` made present on up to `threads` threads. Fresh rows are filled
-// in by one thread, which would otherwise take the page faults of all of
-// them one by one. Each task takes a quarter of the pages of one page
-// table (2 MB on the common systems): the faults take the table's lock
-// only briefly beside the time they spend getting and clearing pages.
-// Only a hint, which leaves the bytes as they are: where the system
-// cannot do it, nothing happens.
+// `storage`, which hold nothing yet, made present on up to `threads`
+// threads, by writing a zero byte to each. Fresh rows are filled in by one
+// thread, which would otherwise take the page faults of all of them one by
+// one. Each task takes a quarter of the pages of one page table (2 MB on
+// the common systems): a fault takes the table's lock only briefly beside
+// the time it spends getting and clearing a page. (Asking the kernel to
+// make the pages present looked each one up under that lock first, and
+// the tasks queued for it.)
 void prefault(void* storage, std::size_t begin, std::size_t end, unsigned threads) {
-#ifdef MADV_POPULATE_WRITE
   static constexpr uintptr_t kPage = 4096;
   static constexpr uintptr_t kTable = uintptr_t{2} << 20;
   static constexpr uintptr_t kTask = kTable / 4;
@@ -49,14 +48,9 @@ void prefault(void* storage, std::size_t begin, std::size_t end, unsigned thread
   base::RunTasks((last - start + kTask - 1) / kTask, threads, [bytes, at, first, last, start](std::size_t k) {
     const uintptr_t from = std::max(first, start + k * kTask);
     const uintptr_t to = std::min(last, start + (k + 1) * kTask);
-    ::madvise(bytes + (from - at), to - from, MADV_POPULATE_WRITE);
+    // Volatile, so that the stores are made although nothing reads them.
+    for (uintptr_t page = from; page < to; page += kPage) *static_cast<volatile char*>(bytes + (page - at)) = 0;
   });
-#else
-  static_cast<void>(storage);
-  static_cast<void>(begin);
-  static_cast<void>(end);
-  static_cast<void>(threads);
-#endif
 }
 
 // Whether `units` numbers every unit as it was numbered.
