@@ -244,41 +244,96 @@ case_many_units() {
 # A 64 MB export rewritten in place while the program reads it, at the
 # same size: once with a hole punched over all of it (its bytes then read
 # as zeros), once with all of it written over by lines that hold no ';'
-# nor a line end. The program is stopped as soon as it has the file open,
-# the file is changed, and the program goes on: the change always lands
-# inside the read, however fast the machine, and the load ends with the
-# read error. Scans that ran past their line to the end of the file would
-# take hours over the rows still ahead; the test's timeout guards that.
+# nor a line end. The program is stopped once it has the file open and has
+# read past the few bytes it peeks at to tell the format (the state of the
+# file it compares against is taken just before its read), the file is
+# changed, and the program goes on: the load must end with the read error.
+# A stop can still land before the read begins (the program then reads
+# the changed file alone, and rightly reports on that) or, on a fast
+# machine, after it ends (the report is the old file's); either is told
+# apart by its outcome and tried again. Anything else, a report mixing
+# both files above all, fails. Scans that ran past their line to the end
+# of the file would take hours over the rows still ahead; the test's
+# timeout guards that.
+rewritten_export() {
+  {
+    heading12
+    pad12 '2820 Utlägg'
+    second12 opening
+    awk 'BEGIN { for (i = 1; i <= 640000; i++)
+      printf ";A%d;2026-01-10;Outlay number %d with a longer text;;;;;sales;;0,00;1,00\n", i, i }'
+    second12 closing
+    pad12 '2890 Other'
+  } >"$1"
+}
+
+# outcome NAME: the last run's exit status, stdout and stderr (times
+# masked), as one file to compare.
+outcome() {
+  { echo "status $status"; cat "$W/out"; mask_times "$W/err"; } >"$W/$1"
+}
+
+# read_progress PID: sets `rchar` to the bytes PID has read so far and
+# `state` to its process state, with shell builtins only, so that polling
+# does not fork. Fails once the process is gone.
+read_progress() {
+  local k v rest
+  rchar='' state=''
+  { read -r k v state rest; } 2>/dev/null <"/proc/$1/stat" || return 1
+  while read -r k v; do
+    [ "$k" = rchar: ] && { rchar="$v"; return 0; }
+  done 2>/dev/null <"/proc/$1/io"
+  return 1
+}
+
 case_rewritten_while_read() {
-  local f="$W/rewritten.csv" size pid mode
+  local f="$W/rewritten.csv" size pid mode try landed r0 rchar state
+  rm -f "$W/old.outcome"
   for mode in punch overwrite; do
-    {
-      heading12
-      pad12 '2820 Utlägg'
-      second12 opening
-      awk 'BEGIN { for (i = 1; i <= 640000; i++)
-        printf ";A%d;2026-01-10;Outlay number %d with a longer text;;;;;sales;;0,00;1,00\n", i, i }'
-      second12 closing
-      pad12 '2890 Other'
-    } >"$f"
-    size="$(stat -c %s "$f")"
-    # One thread, so that the read after the stop is long enough to meet
-    # the changed bytes; the check after the load is the same.
-    TALLYFOX_THREADS=1 "$TF" outlays "$f" >"$W/out" 2>"$W/err" &
-    pid=$!
-    until ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "$f"; do
-      kill -0 "$pid" 2>/dev/null || break
+    landed=no
+    for try in 1 2 3 4 5 6; do
+      rewritten_export "$f"
+      size="$(stat -c %s "$f")"
+      # One thread, so that the read after the stop is long enough to
+      # meet the changed bytes; the check after the load is the same.
+      TALLYFOX_THREADS=1 "$TF" outlays "$f" >"$W/out" 2>"$W/err" &
+      pid=$!
+      until ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "$f"; do
+        kill -0 "$pid" 2>/dev/null || break
+      done
+      if read_progress "$pid"; then
+        r0="$rchar"
+        while read_progress "$pid" && [ "$state" != Z ] && [ $((rchar - r0)) -le 4096 ]; do :; done
+      fi
+      kill -STOP "$pid" 2>/dev/null || { wait "$pid"; fail "the program ended before its read could be stopped"; }
+      if [ "$mode" = punch ]; then
+        fallocate -p -o 0 -l "$size" "$f" || { kill -CONT "$pid"; wait "$pid"; return 77; }
+      else
+        head -c "$size" /dev/zero | tr '\0' x | dd of="$f" conv=notrunc status=none
+      fi
+      kill -CONT "$pid"
+      wait "$pid"
+      status=$?
+      if [ "$status" -eq 1 ]; then
+        landed=yes
+        break
+      fi
+      outcome try.outcome
+      TALLYFOX_THREADS=1 run outlays "$f"
+      outcome changed.outcome
+      cmp -s "$W/try.outcome" "$W/changed.outcome" && continue
+      if [ ! -e "$W/old.outcome" ]; then
+        rewritten_export "$f"
+        TALLYFOX_THREADS=1 run outlays "$f"
+        outcome old.outcome
+      fi
+      cmp -s "$W/try.outcome" "$W/old.outcome" && continue
+      # Neither file's report: show what the run gave.
+      sed -n '1p' "$W/try.outcome" >&2
+      tail -n 20 "$W/try.outcome" >&2
+      fail "$mode: the run read neither the old file nor the changed one whole, and did not fail"
     done
-    kill -STOP "$pid" 2>/dev/null || { wait "$pid"; fail "the program ended before its read could be stopped"; }
-    if [ "$mode" = punch ]; then
-      fallocate -p -o 0 -l "$size" "$f" || { kill -CONT "$pid"; wait "$pid"; return 77; }
-    else
-      head -c "$size" /dev/zero | tr '\0' x | dd of="$f" conv=notrunc status=none
-    fi
-    kill -CONT "$pid"
-    wait "$pid"
-    status=$?
-    expect_status 1
+    [ "$landed" = yes ] || fail "$mode: in six tries the change never landed inside the read"
     expect_stdout ''
     expect_load_failure "read $f: file changed while it was being read" \
       "\"read $f: file changed while it was being read\""
