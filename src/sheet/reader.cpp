@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,23 @@ constexpr std::size_t kFirstWindow = std::size_t{64} << 10;
 // thread costs more than the copy.
 constexpr std::size_t kMinCopy = std::size_t{1} << 20;
 
+// What a pipe that the text comes through is asked to hold: the most an
+// unprivileged process may ask for on a system left at its defaults.
+constexpr int kPipeBytes = 1 << 20;
+
+// A pipe holds 64 KiB by default, so that each read of it gets at most
+// that and the writer wakes the reader sixteen times a megabyte; in a
+// larger pipe the bytes come several times faster. A pipe already larger
+// is left alone, and so is one the system will not grow.
+void widenPipe(int fd) {
+#if defined(F_GETPIPE_SZ) && defined(F_SETPIPE_SZ)
+  const int size = ::fcntl(fd, F_GETPIPE_SZ);
+  if (size >= 0 && size < kPipeBytes) (void)::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
+#else
+  (void)fd;
+#endif
+}
+
 // Fills `buf` from `source` up to a given size or the end of the text. A
 // regular file is read at known offsets, by several threads at once when
 // there are many bytes to copy; anything else (a pipe, a terminal) as its
@@ -36,7 +54,9 @@ class Filler {
  public:
   Filler(const ReadSource& source, unsigned threads) : source_(source), threads_(threads) {
     struct stat st {};
-    if (source.Fd >= 0 && ::fstat(source.Fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (source.Fd < 0 || ::fstat(source.Fd, &st) != 0) return;
+    if (S_ISFIFO(st.st_mode)) widenPipe(source.Fd);
+    if (S_ISREG(st.st_mode)) {
       const off_t at = ::lseek(source.Fd, 0, SEEK_CUR);
       if (at >= 0) {
         positional_ = true;
