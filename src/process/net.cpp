@@ -9,6 +9,7 @@
 // its own order, so that rows and the records holding their references
 // are read one after another as they lie in memory.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -220,11 +222,6 @@ int64_t satSub(int64_t a, int64_t b) {
   if (__builtin_sub_overflow(a, b, &r))
     return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
   return r;
-}
-
-bool verificationLess(const Verification& a, const Verification& b) {
-  if (a.Series != b.Series) return a.Series < b.Series;
-  return a.Number < b.Number;
 }
 
 // A line's entry, and its place in processing order.
@@ -481,28 +478,90 @@ class SparseKeys {
 // 123), so lines of one key need not be neighbours in processing order,
 // and the faults are put in the order of the verifications their entries
 // carry when netting has ended.
+// A verification's text form as four words that compare as the text
+// does: its bytes big-endian, zeros after them (a zero byte sorts first)
+// and its length in the last byte. The text path sorts and searches these
+// in place of the bytes.
+struct TextWords {
+  static constexpr std::size_t kBytes = 32;
+  static_assert(sizeof(KeyText) < kBytes, "a text form and its length fit the words");
+  std::array<uint64_t, kBytes / 8> W{};
+
+  TextWords() = default;
+  explicit TextWords(const Verification& v) {
+    const KeyText text(v);
+    const std::string_view bytes = text.view();
+    std::array<unsigned char, kBytes> b{};
+    std::copy(bytes.begin(), bytes.end(), b.begin());
+    b[kBytes - 1] = static_cast<unsigned char>(bytes.size());
+    for (std::size_t w = 0; w < W.size(); ++w) {
+      for (std::size_t k = 0; k < 8; ++k) W[w] = (W[w] << 8) | b[w * 8 + k];
+    }
+  }
+  friend bool operator==(const TextWords& a, const TextWords& b) { return a.W == b.W; }
+  friend bool operator<(const TextWords& a, const TextWords& b) {
+    return std::lexicographical_compare(a.W.begin(), a.W.end(), b.W.begin(), b.W.end());
+  }
+};
+
+// A verification in verification order (its series as text, then its
+// number) as two words: the series' bytes big-endian with its length in
+// the low byte, then the number; `At` (a line or an entry) breaks ties,
+// which keeps the order of equal verifications as they came.
+struct NumericAt {
+  uint64_t Series = 0;
+  int64_t Number = 0;
+  uint32_t At = 0;
+
+  NumericAt(const Verification& v, uint32_t at) : Number(v.Number), At(at) {
+    static_assert(types::ShortText::kCapacity < 8, "a series and its length fit a word");
+    const std::string_view series = v.Series.view();
+    for (std::size_t k = 0; k + 1 < 8; ++k) {
+      Series = (Series << 8) | (k < series.size() ? static_cast<unsigned char>(series[k]) : 0U);
+    }
+    Series = (Series << 8) | series.size();
+  }
+  friend bool operator<(const NumericAt& a, const NumericAt& b) {
+    if (a.Series != b.Series) return a.Series < b.Series;
+    if (a.Number != b.Number) return a.Number < b.Number;
+    return a.At < b.At;
+  }
+};
+
 class TextKeys {
  public:
   explicit TextKeys(std::span<const LedgerAccountRow> rows) {
-    std::vector<KeyText> texts;
-    texts.reserve(rows.size());
-    for (const LedgerAccountRow& row : rows) texts.emplace_back(row.Verification);
-    keys_ = texts;
-    std::sort(keys_.begin(), keys_.end());
-    keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
-
-    std::vector<uint32_t> order(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) order[i] = index32(i);
-    std::stable_sort(order.begin(), order.end(), [&rows](uint32_t a, uint32_t b) {
-      return verificationLess(rows[a].Verification, rows[b].Verification);
-    });
-    ScratchVector<Place> places(rows.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      places[order[k]] = {find(texts[order[k]]), static_cast<uint32_t>(order.size() - 1 - k)};
+    const std::size_t n = rows.size();
+    ScratchVector<uint32_t> entryOf(n);
+    {
+      // The lines by their text: each run of one text is an entry.
+      struct TextAt {
+        TextWords Text;
+        uint32_t Line;
+      };
+      ScratchVector<TextAt> byText;
+      byText.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) byText.push_back({TextWords(rows[i].Verification), index32(i)});
+      std::sort(byText.begin(), byText.end(), [](const TextAt& a, const TextAt& b) { return a.Text < b.Text; });
+      for (const TextAt& t : byText) {
+        if (keys_.empty() || !(keys_.back() == t.Text)) keys_.push_back(t.Text);
+        entryOf[t.Line] = index32(keys_.size() - 1);
+      }
+    }
+    // Processing order: by verification, lines of one verification in
+    // account order, then read from the back.
+    ScratchVector<NumericAt> byNumber;
+    byNumber.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) byNumber.emplace_back(rows[i].Verification, index32(i));
+    std::sort(byNumber.begin(), byNumber.end());
+    ScratchVector<Place> places(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const uint32_t line = byNumber[k].At;
+      places[line] = {entryOf[line], static_cast<uint32_t>(n - 1 - k)};
     }
     gather(
         rows, lines_, [&](std::size_t i) { return places[i]; },
-        [this](const Verification& ref) { return find(KeyText(ref)); });
+        [this](const Verification& ref) { return find(TextWords(ref)); });
   }
 
   const Lines& lines() const { return lines_; }
@@ -510,21 +569,23 @@ class TextKeys {
 
   // Two entries never carry the same verification: it has one text.
   ScratchVector<uint32_t> verificationOrder(std::span<const LedgerAccountRow> rows, const Table& table) const {
-    ScratchVector<uint32_t> order(keys_.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return verificationLess(rows[table.Line[a]].Verification, rows[table.Line[b]].Verification);
-    });
+    ScratchVector<NumericAt> byNumber;
+    byNumber.reserve(keys_.size());
+    for (std::size_t e = 0; e < keys_.size(); ++e) byNumber.emplace_back(rows[table.Line[e]].Verification, index32(e));
+    std::sort(byNumber.begin(), byNumber.end());
+    ScratchVector<uint32_t> order;
+    order.reserve(byNumber.size());
+    for (const NumericAt& k : byNumber) order.push_back(k.At);
     return order;
   }
 
  private:
-  uint32_t find(const KeyText& text) const {
+  uint32_t find(const TextWords& text) const {
     const auto at = std::lower_bound(keys_.begin(), keys_.end(), text);
     return at != keys_.end() && *at == text ? static_cast<uint32_t>(at - keys_.begin()) : kNone;
   }
 
-  std::vector<KeyText> keys_;  // ascending, one per entry
+  std::vector<TextWords> keys_;  // ascending, one per entry
   Lines lines_;
 };
 
