@@ -132,6 +132,23 @@ struct Reported {
   std::size_t lines() const { return Block->Begin[Unit + 1] - Block->Begin[Unit]; }
 };
 
+// The memory that the result of one unit's netting may keep for the
+// unit in its place in the next batch. The results are made on the
+// threads and copied on the calling thread: where the units are small,
+// the threads then net into what they held, rather than each asking the
+// allocator, under its one lock, for memory that the calling thread gave
+// back.
+constexpr std::size_t kKeptResultBytes = std::size_t{16} << 10;
+
+// How many units ahead the texts of a unit's first line are asked for.
+// The units come in key order and their lines' texts lie in file order,
+// so where the units are small each one reads texts far from the last.
+constexpr std::size_t kUnitsAhead = 8;
+
+void prefetchFirstTexts(std::span<const types::LedgerAccountRow> rows) {
+  if (!rows.empty()) types::PrefetchTexts(rows.front());
+}
+
 // The units cut, in report order, into batches netted one after another,
 // each on the threads at once: a batch holds units of at most `most`
 // lines together, or a single larger unit. Returns where each batch ends.
@@ -155,8 +172,9 @@ std::vector<std::size_t> nettingBatches(std::span<const Reported> reported, std:
 // faults it has.
 class NettedUnits {
  public:
-  // Takes over the results of a batch's units, in report order.
-  void addBatch(std::vector<process::Validation>& results) {
+  // Copies the results of a batch's units, in report order. Each result
+  // is left empty, its memory kept for the next batch unless it is large.
+  void addBatch(std::span<process::Validation> results) {
     Batch& batch = batches_.emplace_back();
     batch.FirstUnit = ends_.size();
     std::size_t faults = 0;
@@ -178,7 +196,13 @@ class NettedUnits {
             process::Contributors(std::span<const process::ContributorRun>(batch.Runs).subspan(at, named.size()));
       }
       ends_.push_back(batch.Faults.size());
-      v = process::Validation();
+      if (v.Faults.capacity() * sizeof(process::FaultyOutlay) + v.Runs.capacity() * sizeof(process::ContributorRun) >
+          kKeptResultBytes) {
+        v = process::Validation();
+      } else {
+        v.Faults.clear();
+        v.Runs.clear();
+      }
     }
   }
 
@@ -387,18 +411,22 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   if (threads == 1) keep.emplace(largest);
   std::size_t first = 0;
   for (const std::size_t end : nettingBatches(reported, batchLines(path, selected_lines, largest, threads))) {
-    results.resize(end - first);
+    if (results.size() < end - first) results.resize(end - first);
     // Small units go to the threads several at a time, so that handing
     // out a task costs little beside netting it.
     const std::vector<std::size_t> taskEnds =
         nettingBatches(std::span<const Reported>(reported).subspan(first, end - first), parallelism.MinSliceLines);
     base::RunTasks(taskEnds.size(), threads, [&](std::size_t t) {
       for (std::size_t i = t == 0 ? 0 : taskEnds[t - 1]; i < taskEnds[t]; ++i) {
+        if (i + kUnitsAhead < taskEnds[t]) {
+          const Reported& ahead = reported[first + i + kUnitsAhead];
+          prefetchFirstTexts(ahead.Block->rows(ahead.Unit));
+        }
         const Reported& unit = reported[first + i];
-        results[i] = process::ValidateOutlays(unit.Block->rows(unit.Unit));
+        process::ValidateOutlays(unit.Block->rows(unit.Unit), results[i]);
       }
     });
-    netted.addBatch(results);
+    netted.addBatch(std::span<process::Validation>(results).first(end - first));
     first = end;
   }
   std::vector<process::Validation>().swap(results);
@@ -414,6 +442,10 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   std::string buffer = UnitBlockBuffer();
   const auto print = [&] {
     for (std::size_t i = 0; i < reported.size(); ++i) {
+      if (i + kUnitsAhead < reported.size()) {
+        const std::span<const process::FaultyOutlay> ahead = netted.faults(i + kUnitsAhead);
+        if (!ahead.empty()) types::PrefetchTexts(ahead.front().Row);
+      }
       const std::string_view key = reported[i].Block->key(reported[i].Unit);
       const std::span<const process::FaultyOutlay> faults = netted.faults(i);
       if (observer) observer(key, std::vector<process::FaultyOutlay>(faults.begin(), faults.end()));

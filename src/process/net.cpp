@@ -179,10 +179,10 @@ void netting(const Lines& lines, Table& table, Netted& netted) {
 // left, in that order, with the verifications whose netted lines named it
 // (a named key without a line aside), in netting order, runs of one
 // verification held as one. An entry's verification is that of the line
-// it carries.
+// it carries. They replace what `v` held, in the memory it holds.
 template <class Order>
-Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, const Lines& lines, const Netted& netted,
-                   const Order& order);
+void collect(std::span<const LedgerAccountRow> rows, const Table& table, const Lines& lines, const Netted& netted,
+             const Order& order, Validation& v);
 
 // The lines of an account, in processing order, read into Lines, by one
 // of three numberings of the keys. Where every line's verification packs
@@ -197,14 +197,14 @@ class SparseKeys;
 class TextKeys;
 
 template <class Keys, class... Survey>
-Validation validate(std::span<const LedgerAccountRow> rows, const Survey&... survey) {
+void validate(Validation& v, std::span<const LedgerAccountRow> rows, const Survey&... survey) {
   const Keys keys(rows, survey...);
   Table table(keys.entries());
   Netted netted;
   netted.reserve(keys.lines().size());
   totals(keys.lines(), table);
   netting(keys.lines(), table, netted);
-  return collect(rows, table, keys.lines(), netted, keys.verificationOrder(rows, table));
+  collect(rows, table, keys.lines(), netted, keys.verificationOrder(rows, table), v);
 }
 
 // ---------------------------------------------------------------------------
@@ -609,8 +609,8 @@ struct Naming {
 };
 
 template <class Order>
-Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, const Lines& lines, const Netted& netted,
-                   const Order& order) {
+void collect(std::span<const LedgerAccountRow> rows, const Table& table, const Lines& lines, const Netted& netted,
+             const Order& order, Validation& v) {
   // The faults in order, and each entry's fault number.
   ScratchVector<uint32_t> faults;
   ScratchVector<uint32_t> faultOf(table.Line.size(), kNone);
@@ -635,7 +635,8 @@ Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, c
     });
   }
 
-  Validation v;
+  v.Faults.clear();
+  v.Runs.clear();
   // Runs of one verification named several times in a row.
   ScratchVector<std::size_t> firstRun(faults.size() + 1);
   for (std::size_t f = 0; f < faults.size(); ++f) {
@@ -663,23 +664,36 @@ Validation collect(std::span<const LedgerAccountRow> rows, const Table& table, c
     fault.ContributingVerifications = Contributors(runs.subspan(firstRun[f], firstRun[f + 1] - firstRun[f]));
   }
   v.Ok = v.Faults.empty();
-  return v;
 }
 
 }  // namespace
 
-Validation ValidateOutlays(std::span<const LedgerAccountRow> rows) {
+void ValidateOutlays(std::span<const LedgerAccountRow> rows, Validation& result) {
   if (rows.size() < kFewLines) {
     const bool packs = std::all_of(rows.begin(), rows.end(), [](const auto& r) { return PacksAsIs(r.Verification); });
-    return packs ? validate<SparseKeys>(rows) : validate<TextKeys>(rows);
+    if (packs) {
+      validate<SparseKeys>(result, rows);
+    } else {
+      validate<TextKeys>(result, rows);
+    }
+    return;
   }
   KeySlots slots;
-  if (!survey(rows, slots)) return validate<TextKeys>(rows);
-  if (layOutDense(rows, slots)) {
-    return slots.size() <= rows.size() * kTableSlotsPerLine + kFewSlots ? validate<DenseKeys<SlotTable>>(rows, slots)
-                                                                        : validate<DenseKeys<SlotRanks>>(rows, slots);
+  if (!survey(rows, slots)) {
+    validate<TextKeys>(result, rows);
+  } else if (!layOutDense(rows, slots)) {
+    validate<SparseKeys>(result, rows);
+  } else if (slots.size() <= rows.size() * kTableSlotsPerLine + kFewSlots) {
+    validate<DenseKeys<SlotTable>>(result, rows, slots);
+  } else {
+    validate<DenseKeys<SlotRanks>>(result, rows, slots);
   }
-  return validate<SparseKeys>(rows);
+}
+
+Validation ValidateOutlays(std::span<const LedgerAccountRow> rows) {
+  Validation v;
+  ValidateOutlays(rows, v);
+  return v;
 }
 
 Validation ValidateOutlays(const types::LedgerAccount& account) { return ValidateOutlays(account.Rows); }

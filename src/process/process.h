@@ -117,6 +117,11 @@ inline constexpr std::size_t kNettingBytesPerLine = 112;
 
 // The same for the lines of one account (a unit of GroupByUnit, say).
 Validation ValidateOutlays(std::span<const types::LedgerAccountRow> rows);
+// The same into `result`, whose lists are cleared and filled again in the
+// memory they hold: a thread that nets many small units into the same
+// results then allocates next to nothing, and does not queue for the
+// allocator's lock.
+void ValidateOutlays(std::span<const types::LedgerAccountRow> rows, Validation& result);
 
 class ScratchKeep;
 

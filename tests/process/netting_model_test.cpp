@@ -255,6 +255,10 @@ uint64_t seeds() {
 
 TEST(NettingModelTest, RandomAccountsNetAsTheModel) {
   const uint64_t n = seeds();
+  // Every account netted once more into one result that all of them
+  // share, as the report's threads net unit after unit: what an account
+  // leaves there must not reach the next.
+  process::Validation reused;
   for (uint64_t seed = 1; seed <= n; ++seed) {
     const std::vector<Line> lines = Generator(seed).account();
     const types::LedgerAccount acc = build(lines);
@@ -267,6 +271,12 @@ TEST(NettingModelTest, RandomAccountsNetAsTheModel) {
                                                                 << show(lines) << "implementation:\n"
                                                                 << show(got) << "model:\n"
                                                                 << show(want);
+    process::ValidateOutlays(acc.Rows, reused);
+    ASSERT_TRUE(reused.Faults == want.Faults && reused.Ok == want.Ok)
+        << "seed " << seed << " into a result used before, lines:\n"
+        << show(lines) << "implementation:\n"
+        << show(reused) << "model:\n"
+        << show(want);
   }
 }
 
