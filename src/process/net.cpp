@@ -473,11 +473,6 @@ class SparseKeys {
   Lines lines_;
 };
 
-// Any verification: keys are the text forms, numbered in ascending text
-// order. Two verifications can share a text ("A1" with 23 and "A" with
-// 123), so lines of one key need not be neighbours in processing order,
-// and the faults are put in the order of the verifications their entries
-// carry when netting has ended.
 // A verification's text form as four words that compare as the text
 // does: its bytes big-endian, zeros after them (a zero byte sorts first)
 // and its length in the last byte. The text path sorts and searches these
@@ -528,6 +523,11 @@ struct NumericAt {
   }
 };
 
+// Any verification: keys are the text forms, numbered in ascending text
+// order. Two verifications can share a text ("A1" with 23 and "A" with
+// 123), so lines of one key need not be neighbours in processing order,
+// and the faults are put in the order of the verifications their entries
+// carry when netting has ended.
 class TextKeys {
  public:
   explicit TextKeys(std::span<const LedgerAccountRow> rows) {
