@@ -74,10 +74,10 @@ void onPath(benchmark::State& state) {
 
 void readSheetOnPath(benchmark::State& state) { readSheetOf(state, bench::TenMegabyteExport()); }
 void BM_ReadSheetOnPath(benchmark::State& state) { onPath<readSheetOnPath>(state); }
-BENCHMARK(BM_ReadSheetOnPath)->ArgName("path")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSheetOnPath)->ArgName("path")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_LineCellsOnPath(benchmark::State& state) { onPath<lineCellsOf>(state); }
-BENCHMARK(BM_LineCellsOnPath)->ArgName("path")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineCellsOnPath)->ArgName("path")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // Only the first cell of every line: what every line outside the selected
 // account costs after the tokeniser (the account-line test).

@@ -37,6 +37,18 @@ inline bool cpuRunsAvx2() {
 #endif
 }
 
+// Whether the processor runs AVX-512's foundation and byte instructions
+// and POPCNT, which the AVX-512 scans use.
+inline bool cpuRunsAvx512() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+         __builtin_cpu_supports("popcnt") != 0;
+#else
+  return false;
+#endif
+}
+
 }  // namespace sheet::bits
 
 #endif  // TALLYFOX_SHEET_BITS_H_

@@ -10,7 +10,7 @@ namespace {
 // run on a worker thread, where an allocation would cost the process an
 // allocator arena of address space.
 const Kernels* fastest() {
-  for (const Path p : {Path::kAvx2, Path::kNeon, Path::kSse2}) {
+  for (const Path p : {Path::kAvx512, Path::kAvx2, Path::kNeon, Path::kSse2}) {
     if (const Kernels* k = kernelsOf(p)) return k;
   }
   return &portableKernels();
@@ -32,6 +32,8 @@ const Kernels* kernelsOf(Path path) {
       return sse2Kernels();
     case Path::kAvx2:
       return bits::cpuRunsAvx2() ? avx2Kernels() : nullptr;
+    case Path::kAvx512:
+      return bits::cpuRunsAvx512() ? avx512Kernels() : nullptr;
     case Path::kNeon:
       return neonKernels();
   }
@@ -40,7 +42,7 @@ const Kernels* kernelsOf(Path path) {
 
 std::vector<Path> availablePaths() {
   std::vector<Path> paths;
-  for (const Path p : {Path::kPortable, Path::kSse2, Path::kAvx2, Path::kNeon}) {
+  for (const Path p : {Path::kPortable, Path::kSse2, Path::kAvx2, Path::kAvx512, Path::kNeon}) {
     if (kernelsOf(p) != nullptr) paths.push_back(p);
   }
   return paths;

@@ -55,7 +55,7 @@ struct Kernels {
 
 // The implementations this build holds. The vector ones are left out on
 // processors they do not belong to and when built with TALLYFOX_NO_SIMD.
-enum class Path { kPortable, kSse2, kAvx2, kNeon };
+enum class Path { kPortable, kSse2, kAvx2, kNeon, kAvx512 };
 
 // The scans in use: the fastest path that this build holds and the
 // processor runs, chosen on first use.
@@ -78,6 +78,7 @@ const Kernels* kernelsOf(Path path);
 const Kernels& portableKernels();
 const Kernels* sse2Kernels();
 const Kernels* avx2Kernels();
+const Kernels* avx512Kernels();
 const Kernels* neonKernels();
 
 }  // namespace sheet::scan

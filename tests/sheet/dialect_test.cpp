@@ -60,6 +60,8 @@ std::string pathName(const testing::TestParamInfo<scan::Path>& info) {
       return "sse2";
     case scan::Path::kAvx2:
       return "avx2";
+    case scan::Path::kAvx512:
+      return "avx512";
     case scan::Path::kNeon:
       return "neon";
   }

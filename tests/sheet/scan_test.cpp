@@ -142,7 +142,8 @@ TEST(Scans, PathsOfThisBuild) {
 #endif
 #endif
   // Every path held can be put in use, one not held cannot.
-  for (const scan::Path p : {scan::Path::kPortable, scan::Path::kSse2, scan::Path::kAvx2, scan::Path::kNeon}) {
+  for (const scan::Path p :
+       {scan::Path::kPortable, scan::Path::kSse2, scan::Path::kAvx2, scan::Path::kAvx512, scan::Path::kNeon}) {
     EXPECT_EQ(scan::usePath(p), holds(p));
   }
   ASSERT_TRUE(scan::usePath(paths.back()));
