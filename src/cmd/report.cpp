@@ -349,7 +349,7 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   std::vector<process::UnitGroups> blocks(selected.size());
   const auto group = [&](std::size_t b, unsigned on) {
     blocks[b] = process::GroupByUnit(*selected[b], {on, parallelism.MinSliceLines});
-    std::vector<types::LedgerAccountRow>().swap(selected[b]->Rows);
+    types::LedgerAccountRows().swap(selected[b]->Rows);
   };
   std::vector<std::size_t> shortBlocks;
   for (std::size_t b = 0; b < selected.size(); ++b) {

@@ -37,7 +37,7 @@ using types::LedgerAccountRow;
 class Slots {
  public:
   explicit Slots(const types::LedgerAccount& account) : account_(account) {
-    const std::vector<LedgerAccountRow>& rows = account.Rows;
+    const types::LedgerAccountRows& rows = account.Rows;
     const std::size_t texts = account.Texts ? account.Texts->UnitCount() : 0;
     if (texts <= rows.size()) {
       // Each text its own slot, found by its index: the common case.
@@ -154,7 +154,7 @@ static_assert(std::is_trivially_copyable_v<LedgerAccountRow> && std::is_triviall
 }  // namespace
 
 UnitGroups GroupByUnit(const types::LedgerAccount& account, const GroupThreads& threads) {
-  const std::vector<LedgerAccountRow>& rows = account.Rows;
+  const types::LedgerAccountRows& rows = account.Rows;
   UnitGroups out;
   if (rows.empty()) return out;
   const Slots slots(account);
@@ -250,7 +250,7 @@ std::map<std::string, types::LedgerAccount> PerOrgUnit(const types::LedgerAccoun
 
 std::map<std::string, types::LedgerAccount> PerOrgUnit(types::LedgerAccount&& account) {
   auto out = PerOrgUnit(static_cast<const types::LedgerAccount&>(account));
-  std::vector<LedgerAccountRow>().swap(account.Rows);
+  types::LedgerAccountRows().swap(account.Rows);
   return out;
 }
 

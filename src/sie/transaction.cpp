@@ -70,7 +70,7 @@ void RowSet::Join(RowSet&& later) {
     if (added) UnitIds.push_back(later.UnitIds[u]);
     unit_of[u] = it->second;
   }
-  Rows.insert(Rows.end(), later.Rows.begin(), later.Rows.end());
+  Rows.append(later.Rows.begin(), later.Rows.end());
   for (PendingRow p : later.Pending) {
     if (p.Unit != kNoUnit) p.Unit = unit_of[p.Unit];
     Pending.push_back(p);

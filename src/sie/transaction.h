@@ -39,7 +39,7 @@ struct PendingRow {
 
 // Rows of one account in file order, with the texts they point at.
 struct RowSet {
-  std::vector<types::LedgerAccountRow> Rows;
+  types::LedgerAccountRows Rows;
   std::vector<PendingRow> Pending;
   std::unique_ptr<types::AccountTexts> Texts = std::make_unique<types::AccountTexts>();
   sheet::RawArray<types::Verification> Refs;  // one row's, reused

@@ -262,6 +262,58 @@ std::vector<uint32_t> AccountTexts::Adopt(AccountTexts&& other) {
   return map;
 }
 
+LedgerAccountRows::LedgerAccountRows(std::initializer_list<LedgerAccountRow> rows) { append(rows.begin(), rows.end()); }
+
+LedgerAccountRows::LedgerAccountRows(const LedgerAccountRows& other) { append(other.begin(), other.end()); }
+
+LedgerAccountRows& LedgerAccountRows::operator=(const LedgerAccountRows& other) {
+  if (this != &other) {
+    LedgerAccountRows copy(other);
+    swap(copy);
+  }
+  return *this;
+}
+
+void LedgerAccountRows::reserve(std::size_t capacity) {
+  if (!rows_.Reserve(capacity)) throw std::bad_alloc();
+}
+
+void LedgerAccountRows::ResizeForOverwrite(std::size_t n) {
+  reserve(n);
+  rows_.Resize(n);
+}
+
+void LedgerAccountRows::resize(std::size_t n) {
+  const std::size_t before = size();
+  ResizeForOverwrite(n);
+  for (std::size_t i = before; i < n; ++i) rows_[i] = LedgerAccountRow{};
+}
+
+LedgerAccountRow& LedgerAccountRows::emplace_back(const LedgerAccountRow& row) {
+  rows_.push_back(row);
+  return back();
+}
+
+void LedgerAccountRows::append(const LedgerAccountRow* first, const LedgerAccountRow* last) {
+  const auto n = static_cast<std::size_t>(last - first);
+  if (n == 0) return;
+  rows_.ReserveMore(n);
+  std::copy(first, last, rows_.end());
+  rows_.Resize(size() + n);
+}
+
+void LedgerAccountRows::shrink_to_fit() {
+  if (size() == capacity()) return;
+  LedgerAccountRows tight;
+  tight.reserve(size());
+  tight.append(begin(), end());
+  swap(tight);
+}
+
+bool operator==(const LedgerAccountRows& a, const LedgerAccountRows& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
 LedgerAccountRow& LedgerAccount::AddRow(LedgerAccountRow row, std::string_view description, std::string_view project,
                                         OptionalText unit, std::span<const types::Verification> links) {
   if (!Texts) Texts = std::make_shared<AccountTexts>();

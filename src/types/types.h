@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/raw_array.h"
 #include "base/text_index.h"
 
 namespace types {
@@ -177,6 +179,74 @@ inline void PrefetchTexts(const LedgerAccountRow& row) {
 #endif
 }
 
+// The rows of one account, in order, in one array that owns them: a copy
+// copies every row, a move moves the array. It is a std::vector of rows in
+// what it offers, with two differences that a loader of millions of rows
+// needs. The array is kept with realloc, so a large one grows by having
+// its pages mapped further rather than copied into fresh memory. And it
+// can be sized for rows about to be written (ResizeForOverwrite) without
+// writing them all first, so that the threads that build the rows are the
+// first to touch their memory.
+class LedgerAccountRows {
+ public:
+  using value_type = LedgerAccountRow;
+  using size_type = std::size_t;
+  using iterator = LedgerAccountRow*;
+  using const_iterator = const LedgerAccountRow*;
+
+  LedgerAccountRows() = default;
+  LedgerAccountRows(std::initializer_list<LedgerAccountRow> rows);
+  LedgerAccountRows(const LedgerAccountRows& other);
+  LedgerAccountRows& operator=(const LedgerAccountRows& other);
+  LedgerAccountRows(LedgerAccountRows&&) noexcept = default;
+  LedgerAccountRows& operator=(LedgerAccountRows&&) noexcept = default;
+  ~LedgerAccountRows() = default;
+
+  std::size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  std::size_t capacity() const { return rows_.capacity(); }
+  LedgerAccountRow* data() { return rows_.data(); }
+  const LedgerAccountRow* data() const { return rows_.data(); }
+  LedgerAccountRow* begin() { return rows_.begin(); }
+  LedgerAccountRow* end() { return rows_.end(); }
+  const LedgerAccountRow* begin() const { return rows_.begin(); }
+  const LedgerAccountRow* end() const { return rows_.end(); }
+  LedgerAccountRow& operator[](std::size_t i) { return rows_[i]; }
+  const LedgerAccountRow& operator[](std::size_t i) const { return rows_[i]; }
+  LedgerAccountRow& front() { return rows_[0]; }
+  const LedgerAccountRow& front() const { return rows_[0]; }
+  LedgerAccountRow& back() { return rows_[size() - 1]; }
+  const LedgerAccountRow& back() const { return rows_[size() - 1]; }
+
+  // The containers' operations; they throw std::bad_alloc when memory is
+  // short, leaving the rows as they were.
+  void reserve(std::size_t capacity);
+  // New rows are default rows.
+  void resize(std::size_t n);
+  // New rows hold no value until written: the caller writes every one of
+  // them before it is read, or cuts them off again with resize.
+  void ResizeForOverwrite(std::size_t n);
+  void push_back(const LedgerAccountRow& row) { emplace_back(row); }
+  LedgerAccountRow& emplace_back(const LedgerAccountRow& row);
+  // Appends the rows [first, last), which lie elsewhere.
+  void append(const LedgerAccountRow* first, const LedgerAccountRow* last);
+  template <class It>
+  void assign(It first, It last) {
+    clear();
+    for (; first != last; ++first) push_back(*first);
+  }
+  void clear() { rows_.Resize(0); }
+  // Lets go of the room past size(); none is left when it is empty.
+  void shrink_to_fit();
+  void swap(LedgerAccountRows& other) noexcept { std::swap(rows_, other.rows_); }
+
+  // Row by row.
+  friend bool operator==(const LedgerAccountRows& a, const LedgerAccountRows& b);
+
+ private:
+  base::RawArray<LedgerAccountRow> rows_;
+};
+
 // The texts of one account's rows: each row's description, project and
 // references in one record, and each distinct unit text once. Texts only
 // grow, in blocks that never move, so what a row points at stays where it
@@ -234,7 +304,7 @@ class AccountTexts {
 struct LedgerAccount {
   std::string Name;
   int64_t AccountNumber = 0;
-  std::vector<LedgerAccountRow> Rows;
+  LedgerAccountRows Rows;
   // What the rows' texts and units are held in; shared by copies of the
   // account and by the accounts that grouping makes of its rows.
   std::shared_ptr<AccountTexts> Texts;

@@ -26,33 +26,6 @@ bool isAccountLine(const sheet::Lines& lines, std::size_t i) {
 // buffer, and no buffer is larger than PTRDIFF_MAX.
 int64_t position(std::size_t i) { return static_cast<int64_t>(i); }
 
-// Has the memory pages that lie wholly within bytes [begin, end) of
-// `storage`, which hold nothing yet, made present on up to `threads`
-// threads, by writing a zero byte to each. Fresh rows are filled in by one
-// thread, which would otherwise take the page faults of all of them one by
-// one. Each task takes a quarter of the pages of one page table (2 MB on
-// the common systems): a fault takes the table's lock only briefly beside
-// the time it spends getting and clearing a page. (Asking the kernel to
-// make the pages present looked each one up under that lock first, and
-// the tasks queued for it.)
-void prefault(void* storage, std::size_t begin, std::size_t end, unsigned threads) {
-  static constexpr uintptr_t kPage = 4096;
-  static constexpr uintptr_t kTable = uintptr_t{2} << 20;
-  static constexpr uintptr_t kTask = kTable / 4;
-  char* const bytes = static_cast<char*>(storage);
-  const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
-  const uintptr_t first = (at + begin + kPage - 1) / kPage * kPage;  // addresses of whole pages
-  const uintptr_t last = (at + end) / kPage * kPage;
-  if (threads < 2 || last <= first || last - first < 2 * kTask) return;
-  const uintptr_t start = first / kTask * kTask;
-  base::RunTasks((last - start + kTask - 1) / kTask, threads, [bytes, at, first, last, start](std::size_t k) {
-    const uintptr_t from = std::max(first, start + k * kTask);
-    const uintptr_t to = std::min(last, start + (k + 1) * kTask);
-    // Volatile, so that the stores are made although nothing reads them.
-    for (uintptr_t page = from; page < to; page += kPage) *static_cast<volatile char*>(bytes + (page - at)) = 0;
-  });
-}
-
 // Whether `units` numbers every unit as it was numbered.
 bool isIdentity(const std::vector<uint32_t>& units) {
   for (std::size_t u = 0; u < units.size(); ++u) {
@@ -131,17 +104,6 @@ void buildSlice(const sheet::Lines& input, base::Slice lines, types::LedgerAccou
 
 }  // namespace
 
-void reserveRows(std::vector<types::LedgerAccountRow>& rows, std::size_t capacity, unsigned threads) {
-  if (capacity <= rows.capacity()) return;
-  // The rows so far are copied into memory made present on the threads
-  // first, rather than faulted in one page at a time by the copy.
-  std::vector<types::LedgerAccountRow> grown;
-  grown.reserve(capacity);
-  prefault(grown.data(), 0, rows.size() * sizeof(types::LedgerAccountRow), threads);
-  grown.insert(grown.end(), rows.begin(), rows.end());
-  rows.swap(grown);
-}
-
 void appendRows(const sheet::Lines& input, std::size_t first_line, types::LedgerAccount& account,
                 const RefusedRowSink& on_refused, const RowBuild& build) {
   std::vector<RowStretch> one{{input, first_line, &account, on_refused}};
@@ -164,13 +126,12 @@ void appendRowStretches(const std::vector<RowStretch>& stretches, const RowBuild
     // Built where they are kept: the account's rows get one place per
     // line, each slice fills its own stretch from its start, and the
     // stretches are then closed up in file order (nothing moves unless a
-    // line before was left out).
-    std::vector<types::LedgerAccountRow>& rows = stretch.Account->Rows;
+    // line before was left out). Their memory is first touched by the
+    // slices that build them, so its page faults are taken on all the
+    // threads, beside the building, rather than ahead of it.
+    types::LedgerAccountRows& rows = stretch.Account->Rows;
     const std::size_t need = before[s] + stretch.Input.size();
-    reserveRows(rows, need, build.Threads);
-    constexpr std::size_t kRow = sizeof(types::LedgerAccountRow);
-    prefault(rows.data(), before[s] * kRow, need * kRow, build.Threads);
-    rows.resize(need);
+    rows.ResizeForOverwrite(need);
     for (const base::Slice& slice : base::SplitRange(stretch.Input.size(), build.Threads, build.MinSliceLines)) {
       if (slice.End > slice.Begin) tasks.push_back({s, slice});
     }
@@ -200,7 +161,7 @@ void appendRowStretches(const std::vector<RowStretch>& stretches, const RowBuild
   for (std::size_t t = 0; t < tasks.size(); ++t) {
     const std::size_t s = tasks[t].Stretch;
     types::LedgerAccount& account = *stretches[s].Account;
-    std::vector<types::LedgerAccountRow>& rows = account.Rows;
+    types::LedgerAccountRows& rows = account.Rows;
     SliceRows& part = parts[t];
     const std::size_t at = before[s] + tasks[t].Lines.Begin;
     if (kept[s] != at) {
@@ -227,7 +188,7 @@ void appendRowStretches(const std::vector<RowStretch>& stretches, const RowBuild
     }
   });
   for (std::size_t s = 0; s < stretches.size(); ++s) {
-    std::vector<types::LedgerAccountRow>& rows = stretches[s].Account->Rows;
+    types::LedgerAccountRows& rows = stretches[s].Account->Rows;
     if (kept[s] < rows.size()) {
       rows.resize(kept[s]);
       if (rows.size() < rows.capacity() / 2) rows.shrink_to_fit();

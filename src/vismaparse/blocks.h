@@ -58,10 +58,6 @@ struct RowBuild {
   Columns Cols;
 };
 
-// Room for at least `capacity` rows in `rows`, the fresh memory made
-// present on up to `threads` threads.
-void reserveRows(std::vector<types::LedgerAccountRow>& rows, std::size_t capacity, unsigned threads);
-
 // Appends the rows of `input`, transaction lines of one block of which the
 // first is line `first_line` of the block, to `account`, with their texts
 // in its Texts, as constructLedgerAccount builds them; refused lines go to

@@ -94,7 +94,15 @@ class BlockWalk {
     const bool last = window.Last;
     const std::size_t n = body.size();
     if (n == 0) return;
-    if (waiting_) settleWaiting(!body.firstCellHasText(0));
+    if (waiting_) {
+      // Room for the line that waited and the rows of its block in this
+      // window at once, so that the block's rows are not moved once for
+      // the one line and again for the window.
+      std::size_t open_lines = 0;
+      while (open_lines < n && !body.firstCellHasText(open_lines)) ++open_lines;
+      if (open_lines > 0) roomForRows(org_.Accounts.back(), open_lines + 1, window);
+      settleWaiting(open_lines > 0);
+    }
     const uint64_t base = next_;  // body position of body[0]
     for (std::size_t k = 0; k < n; ++k) {
       if (!body.firstCellHasText(k)) continue;
@@ -111,7 +119,7 @@ class BlockWalk {
     if (!stretches_.empty()) {
       for (std::size_t i = 0; i < stretches_.size(); ++i) {
         stretches_[i].Account = &org_.Accounts[stretch_accounts_[i]];
-        roomForRows(*stretches_[i].Account, stretches_[i].Input.size(), window, build_.Threads);
+        roomForRows(*stretches_[i].Account, stretches_[i].Input.size(), window);
       }
       appendRowStretches(stretches_, build_);
       stretches_.clear();
@@ -174,20 +182,20 @@ class BlockWalk {
   // Room for `more` rows of a block that goes on from an earlier window,
   // which may be a large one: by what is left of the file at this window's
   // lines per byte, up to eight times the rows so far, so that the rows of
-  // an account as long as the file are moved a few times instead of at
-  // every doubling.
-  static void roomForRows(types::LedgerAccount& account, std::size_t more, const sheet::Window& window,
-                          unsigned threads) {
-    std::vector<types::LedgerAccountRow>& rows = account.Rows;
+  // an account as long as the file grow a few times instead of at every
+  // doubling.
+  static void roomForRows(types::LedgerAccount& account, std::size_t more, const sheet::Window& window) {
+    constexpr std::size_t kMostRows = SIZE_MAX / sizeof(types::LedgerAccountRow);
+    types::LedgerAccountRows& rows = account.Rows;
     const std::size_t need = rows.size() + more;
     if (rows.empty() || need <= rows.capacity()) return;
     const std::size_t lines = std::max<std::size_t>(window.Lines.Lines.size(), 1);
     const std::size_t bytes_per_line = std::max<std::size_t>(window.Lines.TextSize / lines, 1);
     const uint64_t left_lines = window.BytesLeft / bytes_per_line;
-    const std::size_t most = need > rows.max_size() / 8 ? rows.max_size() : 8 * need;
+    const std::size_t most = need > kMostRows / 8 ? kMostRows : 8 * need;
     const std::size_t want = left_lines < most - need ? need + static_cast<std::size_t>(left_lines) : most;
     const std::size_t room = std::max({want, need, 2 * rows.capacity()});
-    reserveRows(rows, std::min(room, rows.max_size()), threads);
+    rows.reserve(std::min(room, kMostRows));
   }
 
   // The line that waited is a row when the line after it is no account line.

@@ -81,7 +81,7 @@ inline process::Validation MakeValidation(
 
 inline process::Validation ValidateOutlays(const types::LedgerAccount& account) {
   // Processing order: a stable sort ascending, then the whole list reversed.
-  std::vector<types::LedgerAccountRow> rows = account.Rows;
+  std::vector<types::LedgerAccountRow> rows(account.Rows.begin(), account.Rows.end());
   std::stable_sort(rows.begin(), rows.end(), [](const types::LedgerAccountRow& a, const types::LedgerAccountRow& b) {
     return VerificationLess(a.Verification, b.Verification);
   });

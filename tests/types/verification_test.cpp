@@ -142,6 +142,46 @@ TEST(LedgerAccount, CopyOutlivesTheOriginal) {
   EXPECT_EQ(copy.Rows[0].LinkedVerifications()[0], (types::Verification{"A", 1}));
 }
 
+// An account's rows are its own: a copy keeps them when the original grows
+// (into a larger array, past a large one's first mapping) or is cut, and
+// rows made room for without values take theirs from the caller alone.
+TEST(LedgerAccountRows, CopiesAreDeepAndGrowthKeepsRows) {
+  const auto row = [](int64_t n) {
+    types::LedgerAccountRow r;
+    r.Verification = {"A", n};
+    r.Debet = n * 100;
+    return r;
+  };
+  types::LedgerAccountRows rows = {row(1), row(2)};
+  const types::LedgerAccountRows copy = rows;
+  // Far past a first block, so that a large array grows in place of a small one.
+  constexpr std::size_t kMany = std::size_t{1} << 17;
+  rows.reserve(kMany);
+  for (std::size_t i = 2; i < kMany; ++i) rows.push_back(row(static_cast<int64_t>(i + 1)));
+  ASSERT_EQ(copy.size(), 2u);
+  EXPECT_EQ(copy[1], row(2));
+  for (std::size_t i = 0; i < kMany; i += 4099) ASSERT_EQ(rows[i], row(static_cast<int64_t>(i + 1)));
+  EXPECT_EQ(rows.back(), row(static_cast<int64_t>(kMany)));
+
+  // Room made without values, written by the caller, then cut back.
+  rows.ResizeForOverwrite(kMany + 3);
+  for (std::size_t i = kMany; i < kMany + 3; ++i) rows[i] = row(-1);
+  rows.resize(3);
+  rows.shrink_to_fit();
+  EXPECT_EQ(rows.capacity(), 3u);
+  EXPECT_EQ(rows, (types::LedgerAccountRows{row(1), row(2), row(3)}));
+  // Grown by resize, the new rows are default rows.
+  rows.resize(5);
+  EXPECT_EQ(rows[4], types::LedgerAccountRow{});
+  EXPECT_FALSE(rows == copy);
+
+  types::LedgerAccountRows appended = copy;
+  appended.append(rows.begin() + 2, rows.begin() + 3);
+  EXPECT_EQ(appended, (types::LedgerAccountRows{row(1), row(2), row(3)}));
+  types::LedgerAccountRows().swap(appended);
+  EXPECT_TRUE(appended.empty());
+}
+
 // Texts joined from another store keep their bytes, and its units are
 // numbered here: one already known keeps its number, a new one gets the next.
 TEST(AccountTexts, AdoptRenumbersUnits) {
