@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/page_release.h"
 #include "base/parallel.h"
 #include "cmd/print.h"
 #include "ledger/ledger.h"
@@ -123,6 +124,16 @@ bool hasUnit(const process::UnitGroups& unitsOf, std::string_view key) {
     }
   }
   return lo < unitsOf.size() && unitsOf.key(lo) == key;
+}
+
+// The pages of `bytes` at `data`, a block that nothing reads any more,
+// given back on `threads` threads: a large block unmapped on one thread
+// holds the others up.
+void releaseOnThreads(void* data, std::size_t bytes, unsigned threads) {
+  if (threads < 2) return;
+  base::PagesToRelease pages;
+  pages.Add(data, bytes);
+  base::RunTasks(pages.size(), threads, [&pages](std::size_t i) { pages.Release(i); });
 }
 
 // A unit the report takes up: its block and its number there.
@@ -349,7 +360,9 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   std::vector<process::UnitGroups> blocks(selected.size());
   const auto group = [&](std::size_t b, unsigned on) {
     blocks[b] = process::GroupByUnit(*selected[b], {on, parallelism.MinSliceLines});
-    types::LedgerAccountRows().swap(selected[b]->Rows);
+    types::LedgerAccountRows& rows = selected[b]->Rows;
+    releaseOnThreads(rows.data(), rows.capacity() * sizeof(types::LedgerAccountRow), on);
+    types::LedgerAccountRows().swap(rows);
   };
   std::vector<std::size_t> shortBlocks;
   for (std::size_t b = 0; b < selected.size(); ++b) {
@@ -454,12 +467,18 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
     }
   };
   // The faults hold copies of their rows, so the units' rows are let go
-  // of while the report is printed, beside it when there are threads.
+  // of while the report is printed, their pages given back by the other
+  // threads beside it when there are threads.
   const auto release = [&blocks] {
     for (process::UnitGroups& unitsOf : blocks) unitsOf.Rows = {};
   };
   if (threads > 1) {
-    base::RunBeside(release, print);
+    base::PagesToRelease pages;
+    for (process::UnitGroups& unitsOf : blocks) {
+      pages.Add(unitsOf.Rows.data(), unitsOf.Rows.capacity() * sizeof(types::LedgerAccountRow));
+    }
+    base::RunTasksBeside(print, pages.size(), threads - 1, [&pages](std::size_t i) { pages.Release(i); });
+    release();
   } else {
     release();
     print();
