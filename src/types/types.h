@@ -190,9 +190,6 @@ inline void PrefetchTexts(const LedgerAccountRow& row) {
 class LedgerAccountRows {
  public:
   using value_type = LedgerAccountRow;
-  using size_type = std::size_t;
-  using iterator = LedgerAccountRow*;
-  using const_iterator = const LedgerAccountRow*;
 
   LedgerAccountRows() = default;
   LedgerAccountRows(std::initializer_list<LedgerAccountRow> rows);
