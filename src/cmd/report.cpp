@@ -467,8 +467,9 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
     }
   };
   // The faults hold copies of their rows, so the units' rows are let go
-  // of while the report is printed, their pages given back by the other
-  // threads beside it when there are threads.
+  // of while the report is printed, beside it when there are threads: the
+  // pages of large arrays given back by the other threads, then the
+  // arrays freed.
   const auto release = [&blocks] {
     for (process::UnitGroups& unitsOf : blocks) unitsOf.Rows = {};
   };
@@ -477,8 +478,11 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
     for (process::UnitGroups& unitsOf : blocks) {
       pages.Add(unitsOf.Rows.data(), unitsOf.Rows.capacity() * sizeof(types::LedgerAccountRow));
     }
-    base::RunTasksBeside(print, pages.size(), threads - 1, [&pages](std::size_t i) { pages.Release(i); });
-    release();
+    const auto beside = [&] {
+      base::RunTasks(pages.size(), threads - 1, [&pages](std::size_t i) { pages.Release(i); });
+      release();
+    };
+    base::RunBeside(beside, print);
   } else {
     release();
     print();
