@@ -42,7 +42,19 @@ TALLYFOX_SCAN_TARGET inline int count(uint64_t mask) { return static_cast<int>(_
 
 }  // namespace
 
-const Kernels* avx512Kernels() { return &kKernels; }
+const Kernels* avx512Kernels() {
+  // The bulk scan of whole lines is this path's own. The scans of one
+  // line or one cell read a block or two per call, where a 64-byte load
+  // that crosses two cache lines, and moving the masks out, cost more
+  // than they save: those stay AVX2's.
+  static const Kernels kMixed = [] {
+    Kernels k = *avx2Kernels();
+    k.Name = kKernels.Name;
+    k.PlainLineEnds = kKernels.PlainLineEnds;
+    return k;
+  }();
+  return &kMixed;
+}
 
 }  // namespace sheet::scan
 
