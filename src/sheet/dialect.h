@@ -234,6 +234,13 @@ class Lines {
   bool quoted(std::size_t i) const { return (sheet_->Lines[first_ + i] & Sheet::kQuoted) != 0; }
   // Whether cell 0 of line i holds any text, as the read found it.
   bool firstCellHasText(std::size_t i) const { return (sheet_->Lines[first_ + i] & LineIndex::kFirstCellText) != 0; }
+  // Asks the processor for the first bytes of line i, for a caller that
+  // reads lines apart, some way ahead of reading them. Only a hint.
+  void prefetch(std::size_t i) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(sheet_->Bytes.data() + offset(i));
+#endif
+  }
 
   // Cell `col` (< columns()) of line i. The view points into the sheet or,
   // for a line with quoted cells, into `scratch`; it holds until scratch is

@@ -306,10 +306,20 @@ class Loader {
       }
     }
     if (has_heading_) {
-      std::vector<std::size_t> repeats;
+      // Only lines with text in their first cell may repeat the top. They
+      // lie apart in the window, and the threads that read it have its
+      // bytes in their caches, not in this one's: each is asked for some
+      // lines ahead.
+      constexpr std::size_t kAhead = 8;
       const sheet::Lines all(sheet);
+      accountLines_.clear();
       for (std::size_t i = first; i < all.size(); ++i) {
-        if (all.firstCellHasText(i) && top_.repeats(all, i)) repeats.push_back(i);
+        if (all.firstCellHasText(i)) accountLines_.push_back(i);
+      }
+      std::vector<std::size_t> repeats;
+      for (std::size_t k = 0; k < accountLines_.size(); ++k) {
+        if (k + kAhead < accountLines_.size()) all.prefetch(accountLines_[k + kAhead]);
+        if (top_.repeats(all, accountLines_[k])) repeats.push_back(accountLines_[k]);
       }
       sheet::dropLines(sheet, repeats);
     }
@@ -336,6 +346,7 @@ class Loader {
   bool top_done_ = false;     // the heading line was found, or the text ended
   bool has_heading_ = false;  // it was found
   RepeatedTop top_;
+  std::vector<std::size_t> accountLines_;  // a window's lines with first cells, reused
 };
 
 base::Error wrongCountError(uint64_t line) {
