@@ -79,18 +79,30 @@ const std::vector<std::vector<std::string_view>>& OutlayLineCells() {
   return views;
 }
 
-const std::vector<types::LedgerAccountRow>& OutlayRows() {
-  static const std::vector<types::LedgerAccountRow> rows = [] {
+// The rows of `accounts` in order, as one account: a row's unit is an
+// index among its own account's units, so each is added again with its
+// texts, into the one account's.
+void addRowsOf(const std::vector<types::LedgerAccount>& accounts, types::LedgerAccount& all, std::size_t most) {
+  for (const types::LedgerAccount& account : accounts) {
+    for (const types::LedgerAccountRow& row : account.Rows) {
+      if (all.Rows.size() == most) return;
+      all.AddRow(row, row.Description(), row.Project(), account.Unit(row), row.LinkedVerifications());
+    }
+  }
+}
+
+const types::LedgerAccount& OutlayRows() {
+  static const types::LedgerAccount all = [] {
     ExportOptions o;
     o.Size = 40000000;
     o.OutlayPercent = 50;
-    std::vector<types::LedgerAccountRow> all;
-    for (const auto& account : loadOutlays(ExportText(o)).Accounts) {
-      all.insert(all.end(), account.Rows.begin(), account.Rows.end());
-    }
-    return all;
+    types::LedgerAccount rows;
+    rows.Name = "Kortfristiga skulder till anställda";
+    rows.AccountNumber = kOutlayAccount;
+    addRowsOf(loadOutlays(ExportText(o)).Accounts, rows, SIZE_MAX);
+    return rows;
   }();
-  return rows;
+  return all;
 }
 
 const types::LedgerAccount& OutlayAccount() { return loadOutlays(TenMegabyteExport()).Accounts.front(); }
@@ -106,12 +118,8 @@ const types::LedgerAccount& MillionLineAccount() {
     all.Name = "Kortfristiga skulder till anställda";
     all.AccountNumber = kOutlayAccount;
     all.Rows.reserve(kLines);
-    for (const auto& block : loadOutlays(text).Accounts) {
-      for (const types::LedgerAccountRow& row : block.Rows) {
-        if (all.Rows.size() == kLines) return all;
-        all.Rows.push_back(row);
-      }
-    }
+    addRowsOf(loadOutlays(text).Accounts, all, kLines);
+    if (all.Rows.size() == kLines) return all;
     std::fprintf(stderr, "bench: the synthetic export has fewer than %zu outlay lines\n", kLines);
     std::abort();
   }();

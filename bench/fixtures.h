@@ -21,8 +21,9 @@ const std::string& TenMegabyteExportCrlf();
 const std::vector<std::vector<std::string_view>>& OutlayLineCells();
 
 // The rows of every 2820 block of an export spent mostly on that account,
-// in file order: about 200 000 lines over the units.
-const std::vector<types::LedgerAccountRow>& OutlayRows();
+// in file order, as one account that holds their texts and units: about
+// 200 000 lines over the units.
+const types::LedgerAccount& OutlayRows();
 
 // One 2820 block as read from the 10 MB export.
 const types::LedgerAccount& OutlayAccount();

@@ -14,12 +14,14 @@ namespace {
 
 // The first `n` outlay rows as one account.
 types::LedgerAccount firstRows(int64_t n) {
-  const auto& rows = bench::OutlayRows();
+  const types::LedgerAccount& all = bench::OutlayRows();
+  const types::LedgerAccountRows& rows = all.Rows;
   types::LedgerAccount account;
-  account.Name = "Kortfristiga skulder till anställda";
-  account.AccountNumber = 2820;
+  account.Name = all.Name;
+  account.AccountNumber = all.AccountNumber;
+  account.Texts = all.Texts;  // the rows' texts and units
   const auto take = static_cast<std::size_t>(n) < rows.size() ? static_cast<std::size_t>(n) : rows.size();
-  account.Rows.assign(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(take));
+  account.Rows.append(rows.begin(), rows.begin() + take);
   return account;
 }
 
