@@ -79,9 +79,11 @@ const std::vector<std::vector<std::string_view>>& OutlayLineCells() {
   return views;
 }
 
-// The rows of `accounts` in order, as one account: a row's unit is an
-// index among its own account's units, so each is added again with its
-// texts, into the one account's.
+namespace {
+
+// The rows of `accounts` in order, as one account, up to `most` of them: a
+// row's unit is an index among its own account's units, so each is added
+// again with its texts, into the one account's.
 void addRowsOf(const std::vector<types::LedgerAccount>& accounts, types::LedgerAccount& all, std::size_t most) {
   for (const types::LedgerAccount& account : accounts) {
     for (const types::LedgerAccountRow& row : account.Rows) {
@@ -90,6 +92,8 @@ void addRowsOf(const std::vector<types::LedgerAccount>& accounts, types::LedgerA
     }
   }
 }
+
+}  // namespace
 
 const types::LedgerAccount& OutlayRows() {
   static const types::LedgerAccount all = [] {

@@ -312,14 +312,14 @@ class Loader {
       // lines ahead.
       constexpr std::size_t kAhead = 8;
       const sheet::Lines all(sheet);
-      accountLines_.clear();
+      account_lines_.clear();
       for (std::size_t i = first; i < all.size(); ++i) {
-        if (all.firstCellHasText(i)) accountLines_.push_back(i);
+        if (all.firstCellHasText(i)) account_lines_.push_back(i);
       }
       std::vector<std::size_t> repeats;
-      for (std::size_t k = 0; k < accountLines_.size(); ++k) {
-        if (k + kAhead < accountLines_.size()) all.prefetch(accountLines_[k + kAhead]);
-        if (top_.repeats(all, accountLines_[k])) repeats.push_back(accountLines_[k]);
+      for (std::size_t k = 0; k < account_lines_.size(); ++k) {
+        if (k + kAhead < account_lines_.size()) all.prefetch(account_lines_[k + kAhead]);
+        if (top_.repeats(all, account_lines_[k])) repeats.push_back(account_lines_[k]);
       }
       sheet::dropLines(sheet, repeats);
     }
@@ -346,7 +346,7 @@ class Loader {
   bool top_done_ = false;     // the heading line was found, or the text ended
   bool has_heading_ = false;  // it was found
   RepeatedTop top_;
-  std::vector<std::size_t> accountLines_;  // a window's lines with first cells, reused
+  std::vector<std::size_t> account_lines_;  // a window's lines with first cells, reused
 };
 
 base::Error wrongCountError(uint64_t line) {
