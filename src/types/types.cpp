@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -290,15 +291,25 @@ void LedgerAccountRows::resize(std::size_t n) {
 }
 
 LedgerAccountRow& LedgerAccountRows::emplace_back(const LedgerAccountRow& row) {
-  rows_.push_back(row);
+  // A copy first: `row` may be one of these rows, which growing moves.
+  const LedgerAccountRow copy = row;
+  rows_.push_back(copy);
   return back();
 }
 
 void LedgerAccountRows::append(const LedgerAccountRow* first, const LedgerAccountRow* last) {
   const auto n = static_cast<std::size_t>(last - first);
   if (n == 0) return;
+  // Rows of this array itself are found again by their place once it has
+  // grown, which may move them. (Compared as addresses: pointers into
+  // another array have no order with these.)
+  const auto at = reinterpret_cast<uintptr_t>(first);
+  const auto begin = reinterpret_cast<uintptr_t>(rows_.data());
+  const bool own = rows_.data() != nullptr && at >= begin && at < begin + size() * sizeof(LedgerAccountRow);
+  const std::size_t from = own ? static_cast<std::size_t>(first - rows_.data()) : 0;
   rows_.ReserveMore(n);
-  std::copy(first, last, rows_.end());
+  if (own) first = rows_.data() + from;
+  std::copy(first, first + n, rows_.end());
   rows_.Resize(size() + n);
 }
 

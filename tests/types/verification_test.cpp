@@ -182,6 +182,30 @@ TEST(LedgerAccountRows, CopiesAreDeepAndGrowthKeepsRows) {
   EXPECT_TRUE(appended.empty());
 }
 
+// Rows of the array itself added to it, where there is no room left, so
+// that the array moves while they are copied, as a std::vector allows.
+TEST(LedgerAccountRows, AddsItsOwnRowsWhileGrowing) {
+  types::LedgerAccountRows rows;
+  types::LedgerAccountRow first;
+  first.Verification = {"A", 1};
+  rows.push_back(first);
+  for (int64_t n = 2; rows.size() < 4096; ++n) {
+    if (rows.size() == rows.capacity()) {
+      rows.push_back(rows[0]);
+      ASSERT_EQ(rows.back(), first);
+    } else {
+      types::LedgerAccountRow r;
+      r.Verification = {"A", n};
+      rows.push_back(r);
+    }
+  }
+  rows.shrink_to_fit();
+  const types::LedgerAccountRows before = rows;
+  rows.append(rows.begin(), rows.end());
+  ASSERT_EQ(rows.size(), 2 * before.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], before[i % before.size()]) << i;
+}
+
 // Texts joined from another store keep their bytes, and its units are
 // numbered here: one already known keeps its number, a new one gets the next.
 TEST(AccountTexts, AdoptRenumbersUnits) {
