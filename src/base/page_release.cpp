@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/parallel.h"
+
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -41,6 +43,10 @@ void PagesToRelease::Release(std::size_t piece) const {
 #else
   static_cast<void>(piece);
 #endif
+}
+
+void PagesToRelease::ReleaseAll(unsigned threads) const {
+  RunTasks(size(), threads, [this](std::size_t piece) { Release(piece); });
 }
 
 }  // namespace base

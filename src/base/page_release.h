@@ -31,6 +31,8 @@ class PagesToRelease {
   // once; the pieces do not overlap.
   std::size_t size() const { return pieces_.size(); }
   void Release(std::size_t piece) const;
+  // Every piece given back, on up to `threads` threads.
+  void ReleaseAll(unsigned threads) const;
 
  private:
   struct Piece {

@@ -126,16 +126,6 @@ bool hasUnit(const process::UnitGroups& unitsOf, std::string_view key) {
   return lo < unitsOf.size() && unitsOf.key(lo) == key;
 }
 
-// The pages of `bytes` at `data`, a block that nothing reads any more,
-// given back on `threads` threads: a large block unmapped on one thread
-// holds the others up.
-void releaseOnThreads(void* data, std::size_t bytes, unsigned threads) {
-  if (threads < 2) return;
-  base::PagesToRelease pages;
-  pages.Add(data, bytes);
-  base::RunTasks(pages.size(), threads, [&pages](std::size_t i) { pages.Release(i); });
-}
-
 // A unit the report takes up: its block and its number there.
 struct Reported {
   const process::UnitGroups* Block;
@@ -361,7 +351,13 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
   const auto group = [&](std::size_t b, unsigned on) {
     blocks[b] = process::GroupByUnit(*selected[b], {on, parallelism.MinSliceLines});
     types::LedgerAccountRows& rows = selected[b]->Rows;
-    releaseOnThreads(rows.data(), rows.capacity() * sizeof(types::LedgerAccountRow), on);
+    // A large array unmapped on one thread holds the others up: its pages
+    // are given back on the threads first.
+    if (on > 1) {
+      base::PagesToRelease pages;
+      pages.Add(rows.data(), rows.capacity() * sizeof(types::LedgerAccountRow));
+      pages.ReleaseAll(on);
+    }
     types::LedgerAccountRows().swap(rows);
   };
   std::vector<std::size_t> shortBlocks;
@@ -479,7 +475,7 @@ base::MaybeError RunOutlayReport(const std::string& path, const std::vector<std:
       pages.Add(unitsOf.Rows.data(), unitsOf.Rows.capacity() * sizeof(types::LedgerAccountRow));
     }
     const auto beside = [&] {
-      base::RunTasks(pages.size(), threads - 1, [&pages](std::size_t i) { pages.Release(i); });
+      pages.ReleaseAll(threads - 1);
       release();
     };
     base::RunBeside(beside, print);

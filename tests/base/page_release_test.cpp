@@ -35,7 +35,7 @@ TEST(PagesToRelease, GivesBackTheWholePagesInsideABlockOnly) {
     pages.Add(data, bytes);
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
     ASSERT_GT(pages.size(), 2u);
-    for (std::size_t i = 0; i < pages.size(); ++i) pages.Release(i);
+    pages.ReleaseAll(2);
     const auto at = reinterpret_cast<uintptr_t>(data);
     const uintptr_t first = (at + page - 1) / page * page;
     const uintptr_t last = (at + bytes) / page * page;
